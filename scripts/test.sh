@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets everything up, then runs every test layer: C++ units and host tests (CTest), server protocol
+# and feature tests, UI module tests and end-to-end tests (node --test).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+scripts/setup.sh --test
+BUILD_DIR=${ZN_BUILD_DIR:-$ROOT/build}
+
+export ZN_BUILD_DIR=$BUILD_DIR
+export ZN_HOST_BIN=$(find "$BUILD_DIR" -type f -name zephyrnest -perm -u+x | head -n1)
+export ZN_SERVER_BIN=$(find "$BUILD_DIR" -type f -name zephyrnest-server -perm -u+x | head -n1)
+export CHROMIUM_BIN=${CHROMIUM_BIN:-/usr/bin/chromium}
+
+status=0
+echo "==> C++ and host tests (CTest)"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" || status=1
+
+mapfile -t node_tests < <(find tests -type f \( -name '*.test.js' -o -name '*.test.mjs' \) \
+    -not -path '*/node_modules/*' | sort)
+if ((${#node_tests[@]})); then
+    echo "==> Node test files: ${#node_tests[@]}"
+    node --test --test-concurrency="$(nproc)" --test-reporter=spec "${node_tests[@]}" || status=1
+fi
+exit $status
