@@ -25,7 +25,11 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# 2. npm packages, exactly as locked
+# 2. npm packages, exactly as locked (the machine's Node.js 20 and npm; Debian 12's Node 18 is too old)
+if ! command -v node >/dev/null || (( $(node -p 'process.versions.node.split(".")[0]') < 20 )); then
+    echo "Node.js 20 or newer is needed (found: $(node --version 2>/dev/null || echo none))." >&2
+    exit 1
+fi
 stamp=node_modules/.zn-lock-hash
 want_hash=$(sha256sum package-lock.json | cut -d' ' -f1)
 if [[ ! -f $stamp || $(cat "$stamp") != "$want_hash" ]]; then
