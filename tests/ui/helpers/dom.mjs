@@ -1,0 +1,64 @@
+// A jsdom window installed as the globals the page modules use, plus fetch doubles that serve
+// the interface's own files from disk.
+import { JSDOM } from 'jsdom';
+import { readFile } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
+
+export const SHARED_DIR = fileURLToPath(new URL('../../../shared/', import.meta.url));
+export const PAGE_ORIGIN = 'http://zephyrnest.test';
+
+const GLOBALS = [
+  'window', 'document', 'localStorage', 'sessionStorage', 'navigator', 'location', 'MutationObserver',
+  'HTMLElement', 'Node', 'FormData', 'Blob', 'File', 'CustomEvent', 'Event', 'KeyboardEvent', 'getComputedStyle',
+];
+
+/** Creates a jsdom window at `url` and makes its objects the process globals. Returns the JSDOM. */
+export function installDom({ url = `${PAGE_ORIGIN}/index.html`, html = '<!DOCTYPE html><html><head></head><body></body></html>' } = {}) {
+  const dom = new JSDOM(html, { url, pretendToBeVisual: true });
+  for (const name of GLOBALS) {
+    Object.defineProperty(globalThis, name, { value: dom.window[name], configurable: true, writable: true });
+  }
+  return dom;
+}
+
+/**
+ * A fetch double that answers same-origin paths from the shared/ folder (404 when absent) and
+ * records every requested path. `overrides` maps a path to a body text served instead.
+ */
+export function serveSharedFiles(overrides = {}) {
+  const requested = [];
+  const fetchImpl = async (input) => {
+    const url = new URL(String(input), globalThis.document?.baseURI || `${PAGE_ORIGIN}/`);
+    requested.push(url.pathname);
+    if (url.pathname in overrides) return new Response(overrides[url.pathname], { status: 200 });
+    try {
+      return new Response(await readFile(join(SHARED_DIR, decodeURIComponent(url.pathname))), { status: 200 });
+    } catch {
+      return new Response('not found', { status: 404 });
+    }
+  };
+  return { fetch: fetchImpl, requested };
+}
+
+/** Resolves once `predicate()` holds, re-checking after every DOM mutation below `root`. */
+export function waitForDom(root, predicate) {
+  return new Promise((resolve) => {
+    if (predicate()) return resolve();
+    const obs = new globalThis.MutationObserver(() => {
+      if (predicate()) {
+        obs.disconnect();
+        resolve();
+      }
+    });
+    obs.observe(root, { subtree: true, childList: true, attributes: true, characterData: true });
+  });
+}
+
+/** Imports a fresh instance of a shared/ module (its own module state). */
+let instance = 0;
+export function importFresh(relPath) {
+  const url = new URL(`../../../shared/${relPath}`, import.meta.url);
+  url.searchParams.set('instance', String(++instance));
+  return import(url.href);
+}
