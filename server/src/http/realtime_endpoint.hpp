@@ -1,0 +1,28 @@
+#pragma once
+// What the HTTP server hands to the realtime engine: plain requests under the engine's path
+// (answered asynchronously, e.g. a long-polling GET that waits for packets) and WebSocket
+// upgrade requests together with their connection. CORS is applied by the HTTP server.
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <functional>
+
+#include "http/request.hpp"
+#include "http/response.hpp"
+
+namespace zn::http {
+
+using Respond = std::function<void(Response)>;  // call exactly once, from any thread
+
+class RealtimeEndpoint {
+public:
+    virtual ~RealtimeEndpoint() = default;
+    // A non-upgrade request (GET/POST of long-polling). `respond` may be called later.
+    virtual void handle(Request req, Respond respond) = 0;
+    // A WebSocket upgrade request; the endpoint owns the connection from now on.
+    virtual void upgrade(Request req, boost::beast::tcp_stream stream,
+                         boost::beast::http::request<boost::beast::http::string_body> raw) = 0;
+};
+
+}  // namespace zn::http

@@ -1,0 +1,46 @@
+#include "http/request.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zn::http {
+namespace {
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+}  // namespace
+
+std::optional<std::string_view> Request::header(std::string_view name) const {
+    for (const auto& [k, v] : headers)
+        if (iequals(k, name)) return std::string_view(v);
+    return std::nullopt;
+}
+
+std::optional<std::string_view> Request::query_param(std::string_view name) const {
+    auto it = query.find(std::string(name));
+    if (it == query.end()) return std::nullopt;
+    return std::string_view(it->second);
+}
+
+std::string_view Request::param(std::string_view name) const {
+    auto it = params.find(std::string(name));
+    return it == params.end() ? std::string_view() : std::string_view(it->second);
+}
+
+std::optional<std::string_view> Request::bearer_token() const {
+    auto auth = header("authorization");
+    if (!auth) return std::nullopt;
+    std::string_view v = *auth;
+    constexpr std::string_view scheme = "bearer ";
+    if (v.size() <= scheme.size() || !iequals(v.substr(0, scheme.size()), scheme)) return std::nullopt;
+    v.remove_prefix(scheme.size());
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    if (v.empty()) return std::nullopt;
+    return v;
+}
+
+}  // namespace zn::http

@@ -1,0 +1,161 @@
+#include "http/router.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+namespace zn::http {
+namespace {
+
+std::vector<std::string_view> split_path(std::string_view path) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        if (path[i] == '/') {
+            ++i;
+            continue;
+        }
+        std::size_t j = path.find('/', i);
+        if (j == std::string_view::npos) j = path.size();
+        out.push_back(path.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+struct Route {
+    std::string method;
+    std::string pattern;
+    std::vector<std::string> segments;  // literal, ":name" or "*" (last only)
+    Handler handler;
+
+    bool matches(const std::vector<std::string_view>& parts,
+                 std::map<std::string, std::string>* params) const {
+        const bool wildcard = !segments.empty() && segments.back() == "*";
+        const std::size_t fixed = wildcard ? segments.size() - 1 : segments.size();
+        if (wildcard ? parts.size() < fixed : parts.size() != fixed) return false;
+        for (std::size_t i = 0; i < fixed; ++i) {
+            const std::string& s = segments[i];
+            if (s.front() != ':' && s != parts[i]) return false;
+        }
+        if (params) {
+            for (std::size_t i = 0; i < fixed; ++i)
+                if (segments[i].front() == ':') (*params)[segments[i].substr(1)] = std::string(parts[i]);
+            if (wildcard) {
+                std::string rest;
+                for (std::size_t i = fixed; i < parts.size(); ++i) {
+                    if (!rest.empty()) rest += '/';
+                    rest += parts[i];
+                }
+                (*params)["*"] = std::move(rest);
+            }
+        }
+        return true;
+    }
+};
+
+template <class F>
+Response guarded(Request& req, F&& f) {
+    try {
+        return f();
+    } catch (const Error& e) {
+        return json_error(e.status, e.what(), e.code, e.extra);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[http] %s %s failed: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+        return json_error(500, "Error interno del servidor", "INTERNAL");
+    }
+}
+
+}  // namespace
+
+Handler chain(std::vector<Middleware> middlewares, Handler handler) {
+    Handler h = std::move(handler);
+    for (auto it = middlewares.rbegin(); it != middlewares.rend(); ++it) {
+        h = [mw = std::move(*it), next = std::move(h)](Request& req) {
+            Next safe_next = [&next](Request& r) { return guarded(r, [&] { return next(r); }); };
+            return mw(req, safe_next);
+        };
+    }
+    return h;
+}
+
+struct Router::Impl {
+    std::vector<Route> routes;
+    std::vector<Middleware> middlewares;
+};
+
+Router::Router() : impl_(std::make_unique<Impl>()) {}
+Router::~Router() = default;
+
+void Router::add(std::string method, std::string pattern, Handler handler) {
+    if (pattern.empty() || pattern.front() != '/')
+        throw std::invalid_argument("route pattern must start with '/': " + pattern);
+    Route r;
+    for (auto seg : split_path(pattern)) {
+        if (seg == ":" ) throw std::invalid_argument("unnamed parameter in route: " + pattern);
+        if (!r.segments.empty() && r.segments.back() == "*")
+            throw std::invalid_argument("'*' must be the last segment: " + pattern);
+        r.segments.emplace_back(seg);
+    }
+    for (const auto& other : impl_->routes)
+        if (other.method == method && other.segments == r.segments)
+            throw std::invalid_argument("duplicate route: " + method + " " + pattern);
+    r.method = std::move(method);
+    r.pattern = std::move(pattern);
+    r.handler = std::move(handler);
+    impl_->routes.push_back(std::move(r));
+}
+
+void Router::use(Middleware middleware) { impl_->middlewares.push_back(std::move(middleware)); }
+
+namespace {
+// The route for the request: literal segments win over parameters (longest literal prefix).
+const Route* select_route(const std::vector<Route>& routes, const Request& req,
+                          const std::vector<std::string_view>& parts, bool& path_known) {
+    const Route* best = nullptr;
+    std::size_t best_score = 0;
+    path_known = false;
+    for (const auto& r : routes) {
+        if (!r.matches(parts, nullptr)) continue;
+        path_known = true;
+        if (r.method != req.method && !(req.method == "HEAD" && r.method == "GET")) continue;
+        std::size_t score = 0;
+        for (const auto& s : r.segments) {
+            if (s.front() == ':' || s == "*") break;
+            ++score;
+        }
+        if (!best || score > best_score) best = &r, best_score = score;
+    }
+    return best;
+}
+
+Response run_middlewares(const std::vector<Middleware>& mws, std::size_t i, const Handler& h,
+                         Request& req) {
+    if (i == mws.size()) return guarded(req, [&] { return h(req); });
+    Next next = [&mws, i, &h](Request& r) { return run_middlewares(mws, i + 1, h, r); };
+    return guarded(req, [&] { return mws[i](req, next); });
+}
+}  // namespace
+
+Router::Match Router::match(Request& req) const {
+    const auto parts = split_path(req.path);
+    bool path_known = false;
+    const Route* r = select_route(impl_->routes, req, parts, path_known);
+    if (!r) return path_known ? Match::wrong_method : Match::none;
+    r->matches(parts, &req.params);
+    return Match::found;
+}
+
+Response Router::dispatch(Request& req) const {
+    const auto parts = split_path(req.path);
+    bool path_known = false;
+    const Route* r = select_route(impl_->routes, req, parts, path_known);
+    if (!r) {
+        if (path_known) return json_error(405, "Método no permitido", "METHOD_NOT_ALLOWED");
+        return json_error(404, "Ruta no encontrada", "NOT_FOUND");
+    }
+    r->matches(parts, &req.params);
+    return run_middlewares(impl_->middlewares, 0, r->handler, req);
+}
+
+}  // namespace zn::http

@@ -1,0 +1,51 @@
+#pragma once
+// One router for every REST route. Patterns are absolute paths whose segments are literals or
+// ":name" parameters, optionally ending in "*" (matches any rest, available as param "*").
+//   router.use(log_requests);                                   // runs for every routed request
+//   router.add("GET", "/app/api/user/me", chain({require_auth, suspension_gate}, get_me));
+// Handlers run synchronously on an I/O thread and must be thread-safe. A thrown http::Error
+// becomes its JSON error; any other exception a 500 with a generic message (details are logged).
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/request.hpp"
+#include "http/response.hpp"
+
+namespace zn::http {
+
+using Handler = std::function<Response(Request&)>;
+using Next = std::function<Response(Request&)>;
+// A middleware either answers by itself or calls next(req) and may change its answer.
+using Middleware = std::function<Response(Request&, const Next& next)>;
+
+// Wraps a handler in middlewares; the first one listed runs first.
+Handler chain(std::vector<Middleware> middlewares, Handler handler);
+
+class Router {
+public:
+    Router();
+    ~Router();
+    Router(const Router&) = delete;
+    Router& operator=(const Router&) = delete;
+
+    // Registers a route. Throws std::invalid_argument for a malformed pattern or a duplicate.
+    void add(std::string method, std::string pattern, Handler handler);
+    // Adds a middleware that runs, in order of addition, before every matched route.
+    void use(Middleware middleware);
+
+    enum class Match { found, wrong_method, none };
+    // Looks the request up; on `found` fills req.params.
+    Match match(Request& req) const;
+    // Runs the matched route through the middlewares. Unknown paths answer 404 and known
+    // paths with another method 405, both as JSON errors.
+    Response dispatch(Request& req) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zn::http

@@ -1,0 +1,72 @@
+#pragma once
+// The HTTP server: listener, one session per connection (keep-alive, body limit, read timeouts),
+// CORS, static folders, the router, and the hand-over of the realtime path to the engine.
+// Order of lookup for a request: CORS preflight -> realtime endpoints -> router -> static mounts
+// (longest prefix first) -> 404 JSON error.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http/router.hpp"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace zn::http {
+
+class RealtimeEndpoint;  // http/realtime_endpoint.hpp (engine side)
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 0;        // 0 picks a free port (see HttpServer::port())
+    unsigned threads = 2;          // I/O threads run by run()
+    // Allowed CORS origins besides the server's own origin. "*" allows any origin.
+    std::vector<std::string> cors_origins = {"app://zephyrnest.localhost"};
+    std::size_t body_limit = 200u * 1024u * 1024u;         // larger bodies answer 413
+    std::chrono::seconds header_timeout{30};                // to receive the request head
+    std::chrono::seconds body_timeout{300};                 // to receive the whole body
+    std::chrono::seconds idle_timeout{75};                  // keep-alive wait between requests
+    bool log_requests = false;                              // one line per request on stderr
+};
+
+class HttpServer {
+public:
+    HttpServer(ServerOptions options, Router& router);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Serves files of `dir` below the URL prefix (e.g. "/" for --ui, "/app/uploads/"). Paths are
+    // resolved safely (no traversal, no hidden escapes); "dir/" requests serve index.html.
+    void mount_static(std::string url_prefix, std::filesystem::path dir);
+    // Hands every request whose path starts with `path_prefix` to the endpoint (Engine.IO).
+    void mount_realtime(std::string path_prefix, std::shared_ptr<RealtimeEndpoint> endpoint);
+
+    // Binds and listens; throws std::system_error when the address cannot be used.
+    void listen();
+    // The port actually bound (after listen()).
+    std::uint16_t port() const;
+    // Runs the I/O threads until stop(); calls listen() first if needed. Blocks.
+    void run();
+    // Stops on SIGINT or SIGTERM (call before run()).
+    void stop_on_signals();
+    // Thread-safe: closes the listener and ends run().
+    void stop();
+
+    // The I/O context the sessions run on (for timers of other components).
+    boost::asio::io_context& context();
+    // The options in use.
+    const ServerOptions& options() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zn::http
