@@ -1,0 +1,25 @@
+// Shared pieces of the mini-games: the board size, frame-based speeds and emoji drawing.
+
+export const BOARD_WIDTH = 308;
+export const BOARD_HEIGHT = 240;
+
+// Speeds are given per frame of a 60 Hz display; `dt` seconds are that many frames.
+export const framesIn = (dt) => dt * 60;
+
+export const clamp = (value, min, max) => Math.min(max, Math.max(min, value));
+
+export function drawEmoji(ctx, emoji, x, y, size) {
+  ctx.font = `${size}px "Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", sans-serif`;
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  ctx.fillText(emoji, x, y);
+}
+
+// Calls spawn once per whole `every` seconds accumulated in `timer.elapsed`.
+export function spawnEvery(timer, dt, every, spawn) {
+  timer.elapsed += dt;
+  while (timer.elapsed >= every) {
+    timer.elapsed -= every;
+    spawn();
+  }
+}
