@@ -1,0 +1,105 @@
+#include "auth/token.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <sodium.h>
+
+#include <boost/json.hpp>
+
+#include <stdexcept>
+
+namespace zn::auth {
+namespace json = boost::json;
+
+std::string base64url_encode(std::string_view bytes) {
+    const int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+    std::string out(sodium_base64_encoded_len(bytes.size(), variant), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      variant);
+    out.resize(out.size() - 1);  // drop the terminating NUL
+    return out;
+}
+
+std::optional<std::string> base64url_decode(std::string_view text) {
+    std::string out(text.size() * 3 / 4 + 3, '\0');
+    std::size_t len = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
+                          nullptr, &len, &end, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0 ||
+        end != text.data() + text.size())
+        return std::nullopt;
+    out.resize(len);
+    return out;
+}
+
+TokenSigner::TokenSigner(std::vector<unsigned char> key, std::int64_t ttl_seconds)
+    : key_(std::move(key)), ttl_(ttl_seconds) {
+    if (key_.empty()) throw std::invalid_argument("token signing key is empty");
+}
+
+std::string TokenSigner::sign(std::string_view input) const {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int mac_len = 0;
+    if (!HMAC(EVP_sha256(), key_.data(), int(key_.size()), reinterpret_cast<const unsigned char*>(input.data()),
+              input.size(), mac, &mac_len))
+        throw std::runtime_error("HMAC-SHA256 failed");
+    return base64url_encode(std::string_view(reinterpret_cast<const char*>(mac), mac_len));
+}
+
+std::string TokenSigner::issue(std::int64_t user_id, std::string_view role, std::int64_t now) const {
+    static const std::string header = base64url_encode(R"({"alg":"HS256","typ":"JWT"})");
+    json::object payload;
+    payload["userId"] = user_id;
+    payload["role"] = role;
+    payload["iat"] = now;
+    payload["exp"] = now + ttl_;
+    std::string input = header + "." + base64url_encode(json::serialize(payload));
+    return input + "." + sign(input);
+}
+
+TokenSigner::Verified TokenSigner::verify(std::string_view token, std::int64_t now) const {
+    Verified v;
+    const auto dot1 = token.find('.');
+    const auto dot2 = dot1 == std::string_view::npos ? dot1 : token.find('.', dot1 + 1);
+    if (dot2 == std::string_view::npos || token.find('.', dot2 + 1) != std::string_view::npos) return v;
+
+    const auto header = base64url_decode(token.substr(0, dot1));
+    const auto payload = base64url_decode(token.substr(dot1 + 1, dot2 - dot1 - 1));
+    if (!header || !payload) return v;
+
+    // Only HS256 is accepted: a token naming "none" or another algorithm is refused before any check.
+    boost::system::error_code ec;
+    const json::value h = json::parse(*header, ec);
+    if (ec || !h.is_object()) return v;
+    const auto* alg = h.as_object().if_contains("alg");
+    if (!alg || !alg->is_string() || alg->as_string() != "HS256") return v;
+
+    const std::string expected = sign(token.substr(0, dot2));
+    const std::string_view given = token.substr(dot2 + 1);
+    if (given.size() != expected.size() || CRYPTO_memcmp(given.data(), expected.data(), given.size()) != 0) {
+        v.error = TokenError::bad_signature;
+        return v;
+    }
+
+    const json::value p = json::parse(*payload, ec);
+    if (ec || !p.is_object()) return v;
+    const auto& o = p.as_object();
+    const auto* uid = o.if_contains("userId");
+    const auto* exp = o.if_contains("exp");
+    if (!uid || !uid->is_int64() || !exp || !exp->is_int64()) return v;
+
+    Claims c;
+    c.user_id = uid->as_int64();
+    c.expires_at = exp->as_int64();
+    if (const auto* iat = o.if_contains("iat"); iat && iat->is_int64()) c.issued_at = iat->as_int64();
+    if (const auto* role = o.if_contains("role"); role && role->is_string()) c.role = role->as_string();
+    if (c.expires_at <= now) {
+        v.error = TokenError::expired;
+        return v;
+    }
+    v.claims = std::move(c);
+    return v;
+}
+
+}  // namespace zn::auth

@@ -1,0 +1,66 @@
+#include "config/config.hpp"
+
+namespace zn::config {
+
+const std::vector<KeyInfo>& known_keys() {
+    static const std::vector<KeyInfo> keys = {
+        // [server]
+        {"server", "io_threads", "0",
+         "Threads that run network I/O and request handlers; 0 = one per CPU core (at least 2)."},
+        {"server", "dev", "false",
+         "Development mode (also switched on by --dev): every mailed code is also written to the log."},
+        {"server", "public_dir", "",
+         "Folder of the server's public pages; its legal/ folder is served at /app/legal/.\n"
+         "Empty = the server/public folder of the source tree the server was built from."},
+        {"server", "cors_origins", "",
+         "Extra origins allowed to call the API from a browser, comma separated.\n"
+         "Always allowed: app://zephyrnest.localhost (the desktop host) and the server's own origin."},
+        {"server", "debug", "",
+         "Components that write debug lines, comma separated: http, realtime, auth, mail, store, admin."},
+        // [http]
+        {"http", "body_limit_bytes", "209715200",
+         "Largest request body accepted, realtime long-polling posts included; larger ones get 413."},
+        {"http", "header_timeout_seconds", "30", "Time allowed to send a request's head."},
+        {"http", "body_timeout_seconds", "300", "Time allowed to send a whole request body."},
+        {"http", "idle_timeout_seconds", "75", "An idle keep-alive connection is closed after this time."},
+        // [realtime]
+        {"realtime", "ping_interval_ms", "25000", "Interval between heartbeats on realtime connections."},
+        {"realtime", "ping_timeout_ms", "20000", "A connection that does not answer a heartbeat within this time is closed."},
+        {"realtime", "max_payload_bytes", "200000000",
+         "Largest realtime message (the default admits an album of 10 files of 15 MB with its encoding)."},
+        // [database]
+        {"database", "url", "", "Database address; empty = sqlite:DATA/zephyrnest.db inside the data folder."},
+        // [auth]
+        {"auth", "token_secret", "",
+         "Key that signs session tokens. Empty = a random key generated on first start into\n"
+         "DATA/token-signing.key (permissions 0600). Changing it signs every user out."},
+        {"auth", "token_ttl_hours", "720", "Lifetime of a session token."},
+        {"auth", "code_ttl_minutes", "15", "Lifetime of an e-mailed verification or reset code."},
+        {"auth", "code_max_attempts", "5", "Wrong entries after which a code stops working."},
+        {"auth", "password_opslimit", "2", "argon2id passes for password hashes (libsodium's interactive level is 2)."},
+        {"auth", "password_memlimit_kib", "65536", "argon2id memory for password hashes, in KiB (interactive level: 65536)."},
+        // [rate_limit]
+        {"rate_limit", "login_max", "10", "Sign-in and password-reset attempts allowed per e-mail address within the window."},
+        {"rate_limit", "login_max_per_address", "50", "The same, per client IP address."},
+        {"rate_limit", "login_window_seconds", "60", "Window of the two limits above."},
+        {"rate_limit", "code_max", "5", "Codes mailed per e-mail address within the window (registration and reset)."},
+        {"rate_limit", "code_max_per_address", "30", "The same, per client IP address."},
+        {"rate_limit", "code_window_seconds", "600", "Window of the two limits above."},
+        {"rate_limit", "register_max_per_address", "20", "Registrations per client IP address within the window."},
+        {"rate_limit", "register_window_seconds", "3600", "Window of the limit above. A max of 0 switches a limit off."},
+        // [smtp]
+        {"smtp", "url", "",
+         "SMTP server, e.g. smtps://smtp.example.com:465 or smtp://localhost:25.\n"
+         "Empty = development outbox: each mail is appended to DATA/outbox.jsonl."},
+        {"smtp", "user", "", "SMTP user name (empty = no authentication)."},
+        {"smtp", "password", "", "SMTP password; prefer the environment variable ZN_SMTP_PASSWORD."},
+        {"smtp", "from", "no-reply@zephyrnest.localhost", "Sender address of every mail."},
+        {"smtp", "timeout_seconds", "20", "Time allowed for one SMTP delivery."},
+        // [admin]
+        {"admin", "event_poll_ms", "200",
+         "How often the server looks for events written by operator commands (admin ...)."},
+    };
+    return keys;
+}
+
+}  // namespace zn::config

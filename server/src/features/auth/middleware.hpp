@@ -1,0 +1,30 @@
+#pragma once
+// Request guards of the REST routes.
+//   require_auth: a valid "Authorization: Bearer <token>" of an existing user, else 401. Leaves
+//                 req.context["userId"] (number) and req.context["role"] (the current role).
+//   rate_limit:   at most rule.max requests per client address, and per e-mail of the JSON body,
+//                 within the window; else 429 with a `message` and Retry-After.
+#include <cstdint>
+#include <string>
+
+#include "features/services.hpp"
+#include "http/router.hpp"
+
+namespace zn::features::auth {
+
+http::Middleware require_auth(const Services& s);
+
+struct LimitRule {
+    std::string action;           // e.g. "login"
+    zn::auth::RateRule per_email;    // max 0 = not counted per e-mail
+    zn::auth::RateRule per_address;  // max 0 = not counted per address
+};
+http::Middleware rate_limit(const Services& s, LimitRule rule);
+
+// The signed-in user's id, as require_auth left it.
+std::int64_t user_id_of(const http::Request& req);
+
+// Reads a rate rule "rate_limit.<name>_max" / "<name>_window_seconds" from the settings.
+zn::auth::RateRule rate_rule(const config::Config& c, const std::string& name);
+
+}  // namespace zn::features::auth

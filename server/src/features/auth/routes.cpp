@@ -1,0 +1,72 @@
+#include "features/auth/routes.hpp"
+
+#include <boost/json.hpp>
+
+#include "features/auth/accounts.hpp"
+#include "features/auth/middleware.hpp"
+#include "http/json_body.hpp"
+
+namespace zn::features::auth {
+namespace json = boost::json;
+
+namespace {
+
+// A text field of the body: "" when absent or null, 400 when it holds another type.
+std::string text_field(const json::object& body, std::string_view name) {
+    const auto* v = body.if_contains(name);
+    if (!v || v->is_null()) return {};
+    if (!v->is_string())
+        throw http::Error(400, "El campo \"" + std::string(name) + "\" debe ser texto.", "INVALID_FIELD");
+    return std::string(v->as_string());
+}
+
+}  // namespace
+
+void install_routes(const Services& s, http::Router& router) {
+    const auto& cfg = s.config;
+    const LimitRule login_limit{"login", rate_rule(cfg, "login_max"), rate_rule(cfg, "login_max_per_address")};
+    const LimitRule code_limit{"code", rate_rule(cfg, "code_max"), rate_rule(cfg, "code_max_per_address")};
+    const LimitRule register_limit{"register", {}, rate_rule(cfg, "register_max_per_address")};
+    const auto limited = [&s](const LimitRule& rule, http::Handler h) {
+        return http::chain({rate_limit(s, rule)}, std::move(h));
+    };
+
+    router.add("POST", "/app/api/auth/login", limited(login_limit, [&s](http::Request& req) {
+                   const auto body = http::parse_json_object(req);
+                   return http::json_ok(login(s, text_field(body, "email"), text_field(body, "password")));
+               }));
+
+    router.add("POST", "/app/api/auth/send-verification", limited(code_limit, [&s](http::Request& req) {
+                   const auto body = http::parse_json_object(req);
+                   return http::json_ok(send_verification(s, text_field(body, "email")));
+               }));
+
+    router.add("POST", "/app/api/auth/register", limited(register_limit, [&s](http::Request& req) {
+                   const auto body = http::parse_json_object(req);
+                   Registration r;
+                   r.email = text_field(body, "email");
+                   r.password = text_field(body, "password");
+                   r.code = text_field(body, "code");
+                   r.username = text_field(body, "username");
+                   r.accepted_terms_at = text_field(body, "acceptedTermsAt");
+                   return http::json_ok(register_account(s, r));
+               }));
+
+    router.add("POST", "/app/api/auth/forgot-password", limited(code_limit, [&s](http::Request& req) {
+                   const auto body = http::parse_json_object(req);
+                   return http::json_ok(forgot_password(s, text_field(body, "email")));
+               }));
+
+    router.add("POST", "/app/api/auth/reset-password", limited(login_limit, [&s](http::Request& req) {
+                   const auto body = http::parse_json_object(req);
+                   return http::json_ok(reset_password(s, text_field(body, "email"), text_field(body, "code"),
+                                                       text_field(body, "newPassword")));
+               }));
+
+    router.add("POST", "/app/api/auth/google", [](http::Request&) -> http::Response {
+        throw http::Error(400, "El inicio de sesión con Google no está configurado en este servidor.",
+                          "NOT_CONFIGURED");
+    });
+}
+
+}  // namespace zn::features::auth

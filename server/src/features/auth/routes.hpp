@@ -1,0 +1,22 @@
+#pragma once
+// Routes of sign-in and registration (all JSON bodies):
+//   POST /app/api/auth/login               {email, password}         -> {token, userId}
+//   POST /app/api/auth/send-verification   {email}                   -> {message}
+//   POST /app/api/auth/register            {email, password, code, username, acceptedTermsAt} -> {token, userId}
+//   POST /app/api/auth/forgot-password     {email}                   -> {message} (same with or without account)
+//   POST /app/api/auth/reset-password      {email, code, newPassword} -> {message}
+//   POST /app/api/auth/google              -> 400 "NOT_CONFIGURED"
+// and the realtime "authenticate" event (token[, connection type]).
+#include "features/services.hpp"
+#include "http/router.hpp"
+
+namespace zn::sio {
+class Server;
+}
+
+namespace zn::features::auth {
+
+void install_routes(const Services& s, http::Router& router);
+void install_realtime(const Services& s, sio::Server& io);
+
+}  // namespace zn::features::auth

@@ -1,0 +1,40 @@
+#pragma once
+// Delivers the realtime events of the event outbox (see store/event_outbox.hpp) to the users'
+// sockets: polls every `interval`, and at once after wake(). Runs on the HTTP server's I/O context.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "store/database.hpp"
+
+namespace zn::sio {
+class Server;
+}
+
+namespace zn::serve {
+
+class OutboxRelay : public std::enable_shared_from_this<OutboxRelay> {
+public:
+    OutboxRelay(boost::asio::io_context& io, store::Database& db, sio::Server& sio, std::chrono::milliseconds interval);
+    void start();
+    void wake();   // thread-safe
+    void stop();   // thread-safe
+    // Delivers what is pending now; returns the number of events delivered (used by start/wake and tests).
+    int deliver_pending();
+
+private:
+    void schedule();
+    boost::asio::io_context& io_;
+    boost::asio::steady_timer timer_;
+    store::Database& db_;
+    sio::Server& sio_;
+    std::chrono::milliseconds interval_;
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> busy_{false};
+    std::chrono::steady_clock::time_point last_prune_{};
+};
+
+}  // namespace zn::serve

@@ -1,0 +1,177 @@
+#include "store/sqlite/sqlite_database.hpp"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace zn::store::sqlite {
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, int rc, std::string_view what) {
+    const int primary = rc & 0xff;
+    throw Error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                primary == SQLITE_CONSTRAINT);
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql) : db_(db) {
+        const int rc = sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &stmt_, nullptr);
+        if (rc != SQLITE_OK) fail(db, rc, "prepare");
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Binds $1..$N by name so that a parameter may appear several times and in any order.
+void bind_all(sqlite3* db, sqlite3_stmt* st, std::span<const Value> params) {
+    const int count = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= count; ++i) {
+        const char* name = sqlite3_bind_parameter_name(st, i);
+        if (!name || name[0] != '$') throw Error("parameters must be written $1, $2, ...");
+        const std::size_t n = std::stoul(name + 1);
+        if (n == 0 || n > params.size())
+            throw Error("parameter " + std::string(name) + " has no value (" +
+                        std::to_string(params.size()) + " given)");
+        const Value& v = params[n - 1];
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::monostate>(v)) rc = sqlite3_bind_null(st, i);
+        else if (auto* x = std::get_if<std::int64_t>(&v)) rc = sqlite3_bind_int64(st, i, *x);
+        else if (auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st, i, *d);
+        else {
+            const auto& s = std::get<std::string>(v);
+            rc = sqlite3_bind_text(st, i, s.data(), int(s.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) fail(db, rc, "bind");
+    }
+}
+
+Value column_value(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: return std::int64_t{sqlite3_column_int64(st, i)};
+        case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+        case SQLITE_NULL: return std::monostate{};
+        default: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            return std::string(p ? p : "", std::size_t(sqlite3_column_bytes(st, i)));
+        }
+    }
+}
+
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(const std::string& path) {
+        const int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
+        if (rc != SQLITE_OK) {
+            std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            sqlite3_close(db_);
+            throw Error("cannot open database " + path + ": " + msg);
+        }
+        sqlite3_busy_timeout(db_, 10000);
+        sqlite3_extended_result_codes(db_, 1);
+        execute_script(
+            "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+    }
+    ~SqliteConnection() override { sqlite3_close_v2(db_); }
+
+    Result query(std::string_view sql, std::span<const Value> params) override {
+        Statement st(db_, sql);
+        bind_all(db_, st.get(), params);
+        Result r;
+        const int ncol = sqlite3_column_count(st.get());
+        for (int i = 0; i < ncol; ++i) r.columns.emplace_back(sqlite3_column_name(st.get(), i));
+        auto names = std::make_shared<const std::vector<std::string>>(r.columns);
+        for (;;) {
+            const int rc = sqlite3_step(st.get());
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) fail(db_, rc, "step");
+            std::vector<Value> values;
+            values.reserve(std::size_t(ncol));
+            for (int i = 0; i < ncol; ++i) values.push_back(column_value(st.get(), i));
+            r.rows.emplace_back(names, std::move(values));
+        }
+        r.changes = sqlite3_changes64(db_);
+        return r;
+    }
+
+    void execute_script(std::string_view sql) override {
+        char* err = nullptr;
+        const std::string text(sql);
+        const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            std::string msg = err ? err : sqlite3_errstr(rc);
+            sqlite3_free(err);
+            throw Error(msg, (rc & 0xff) == SQLITE_CONSTRAINT);
+        }
+    }
+
+    void begin(bool write) override { execute_script(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    void commit() override { execute_script("COMMIT"); }
+    void rollback() override {
+        if (!sqlite3_get_autocommit(db_)) execute_script("ROLLBACK");
+    }
+    std::string_view dialect() const override { return "sqlite"; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> connect(const std::string& path) {
+    return std::make_unique<SqliteConnection>(path);
+}
+
+SqliteDatabase::SqliteDatabase(std::string path, int pool_size)
+    : path_(std::move(path)), max_(pool_size < 1 ? 1 : pool_size) {
+    // Open one connection now so that a bad path fails at start-up, not on the first request.
+    idle_.push_back(connect(path_).release());
+    created_ = 1;
+}
+
+SqliteDatabase::~SqliteDatabase() {
+    for (Connection* c : idle_) delete c;
+}
+
+Database::Lease SqliteDatabase::acquire() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+        if (!idle_.empty()) {
+            Connection* c = idle_.back();
+            idle_.pop_back();
+            return Lease(c, Deleter{this});
+        }
+        if (created_ < max_) {
+            ++created_;
+            lock.unlock();
+            try {
+                return Lease(connect(path_).release(), Deleter{this});
+            } catch (...) {
+                std::lock_guard again(mu_);
+                --created_;
+                throw;
+            }
+        }
+        cv_.wait(lock);
+    }
+}
+
+void SqliteDatabase::release(Connection* c) {
+    // A connection handed back in the middle of a transaction (an exception escaped) is reset.
+    try { c->rollback(); } catch (...) {}
+    {
+        std::lock_guard lock(mu_);
+        idle_.push_back(c);
+    }
+    cv_.notify_one();
+}
+
+}  // namespace zn::store::sqlite
