@@ -10,8 +10,3 @@ function parseHex(hex) {
 export function lighten(hex, amount) {
   return `#${parseHex(hex).map((c) => Math.min(255, c + amount).toString(16).padStart(2, '0')).join('')}`;
 }
-
-export function withAlpha(hex, alpha) {
-  const [r, g, b] = parseHex(hex);
-  return `rgba(${r}, ${g}, ${b}, ${alpha})`;
-}

@@ -16,6 +16,7 @@ export default {
   id: 'flappy',
   title: 'game_flappy',
   duration: 0,
+  keyTap: true,
   create({ random, emit, width, height }) {
     const pipes = [];
     const timer = { elapsed: 0 };
