@@ -2,7 +2,7 @@
 // The HTTP server: listener, one session per connection (keep-alive, body limit, read timeouts),
 // CORS, static folders, the router, and the hand-over of the realtime path to the engine.
 // Order of lookup for a request: CORS preflight -> realtime endpoints -> router -> static mounts
-// (longest prefix first) -> 404 JSON error.
+// (longest prefix first) -> 404 JSON error. Mount everything before run().
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +47,8 @@ public:
     void mount_static(std::string url_prefix, std::filesystem::path dir);
     // Hands every request whose path starts with `path_prefix` to the endpoint (Engine.IO).
     void mount_realtime(std::string path_prefix, std::shared_ptr<RealtimeEndpoint> endpoint);
+    // Body limit of requests under a realtime prefix (the engine's largest message).
+    void set_realtime_body_limit(const std::string& path_prefix, std::size_t limit);
 
     // Binds and listens; throws std::system_error when the address cannot be used.
     void listen();

@@ -1,0 +1,51 @@
+#pragma once
+// One Engine.IO session: its transports (long-polling, WebSocket, and the upgrade between them),
+// heartbeats and output queue. Every state change runs on the connection's strand; the public
+// methods are thread-safe and never block.
+#include <boost/asio/any_io_executor.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zn::eio {
+
+// One outgoing Engine.IO packet, shared between the connections a broadcast reaches.
+// Text frames hold the whole encoded packet ("4..."), binary frames the raw bytes.
+struct Frame {
+    std::shared_ptr<const std::string> data;
+    bool binary = false;
+};
+Frame text_frame(std::string encoded);
+Frame binary_frame(std::string bytes);
+
+struct HandshakeInfo {
+    std::string remote_address;
+    std::multimap<std::string, std::string> query;
+    std::vector<std::pair<std::string, std::string>> headers;  // lower-case names
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    virtual const std::string& id() const = 0;
+    virtual const HandshakeInfo& handshake() const = 0;
+    // The strand every callback of this connection runs on (for timers of upper layers).
+    virtual boost::asio::any_io_executor executor() const = 0;
+
+    // Queues frames, in order, as consecutive packets. Dropped after close.
+    virtual void send(std::vector<Frame> frames) = 0;
+    void send(Frame frame) { send(std::vector<Frame>{std::move(frame)}); }
+    // Flushes what is queued, then closes.
+    virtual void close(std::string reason) = 0;
+
+    // Set these in the connection callback, before returning.
+    virtual void on_message(std::function<void(std::string_view data, bool binary)> fn) = 0;
+    virtual void on_close(std::function<void(const std::string& reason)> fn) = 0;
+};
+
+}  // namespace zn::eio

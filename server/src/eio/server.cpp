@@ -1,0 +1,143 @@
+#include "eio/server.hpp"
+
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "eio/ids.hpp"
+#include "eio/session.hpp"
+
+namespace zn::eio {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+
+namespace {
+
+HandshakeInfo info_of(const http::Request& req) {
+    return HandshakeInfo{req.remote_address, req.query, req.headers};
+}
+
+// Moves an accepted socket onto `executor`, so that all of a session's work shares one strand.
+asio::ip::tcp::socket rehome(beast::tcp_stream& stream, const asio::any_io_executor& executor) {
+    auto& old = stream.socket();
+    boost::system::error_code ec;
+    const auto protocol = old.local_endpoint(ec).protocol();
+    asio::ip::tcp::socket moved(executor);
+    if (ec) return moved;
+    const auto handle = old.release(ec);
+    if (!ec) moved.assign(protocol, handle, ec);
+    return moved;
+}
+
+void reject_upgrade(beast::tcp_stream stream, RequestError error, unsigned version) {
+    const http::Response r = error_response(error);
+    auto res = std::make_shared<bhttp::response<bhttp::string_body>>(static_cast<bhttp::status>(r.status), version);
+    for (const auto& [k, v] : r.headers) res->set(k, v);
+    res->body() = r.body;
+    res->keep_alive(false);
+    res->prepare_payload();
+    auto s = std::make_shared<beast::tcp_stream>(std::move(stream));
+    bhttp::async_write(*s, *res, [s, res](beast::error_code, std::size_t) {
+        beast::error_code ec;
+        s->socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+        s->close();
+    });
+}
+
+class ServerImpl final : public Server, public SessionTable, public std::enable_shared_from_this<ServerImpl> {
+public:
+    ServerImpl(asio::io_context& ioc, Options options) : ioc_(ioc), options_(options) {}
+
+    void on_connection(std::function<void(const std::shared_ptr<Connection>&)> fn) override {
+        std::lock_guard lock(mutex_);
+        on_connection_ = std::move(fn);
+    }
+
+    std::size_t connection_count() const override {
+        std::lock_guard lock(mutex_);
+        return sessions_.size();
+    }
+
+    void close_all() override {
+        std::vector<std::shared_ptr<Session>> all;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& [id, s] : sessions_) all.push_back(s);
+        }
+        for (auto& s : all) s->close("server shutting down");
+    }
+
+    const Options& options() const override { return options_; }
+
+    void remove(const std::string& sid) override {
+        std::lock_guard lock(mutex_);
+        sessions_.erase(sid);
+    }
+
+    void handle(http::Request req, http::Respond respond) override {
+        RequestCheck check;
+        if (auto e = check_request(req, false, check)) return respond(error_response(*e));
+        if (!check.sid) {
+            auto session = create(info_of(req));
+            return session->start_polling(std::move(respond));
+        }
+        auto session = find(*check.sid);
+        if (!session) return respond(error_response(RequestError::unknown_sid));
+        if (req.method == "GET") return session->handle_poll(std::move(respond));
+        if (req.method == "POST") return session->handle_post(std::move(req.body), std::move(respond));
+        respond(error_response(RequestError::bad_request));
+    }
+
+    void upgrade(http::Request req, beast::tcp_stream stream, RawRequest raw) override {
+        RequestCheck check;
+        if (auto e = check_request(req, true, check)) return reject_upgrade(std::move(stream), *e, raw.version());
+        if (!check.sid) {
+            auto session = create(info_of(req));
+            auto socket = rehome(stream, session->executor());
+            return session->start_websocket(std::move(socket), std::move(raw));
+        }
+        auto session = find(*check.sid);
+        if (!session) return reject_upgrade(std::move(stream), RequestError::unknown_sid, raw.version());
+        if (!options_.allow_upgrades) return reject_upgrade(std::move(stream), RequestError::bad_request, raw.version());
+        auto socket = rehome(stream, session->executor());
+        session->handle_upgrade(std::move(socket), std::move(raw));
+    }
+
+private:
+    std::shared_ptr<Session> create(HandshakeInfo info) {
+        std::function<void(const std::shared_ptr<Connection>&)> on_open;
+        {
+            std::lock_guard lock(mutex_);
+            on_open = on_connection_;
+        }
+        auto session = std::make_shared<Session>(asio::make_strand(ioc_), random_id(), std::move(info), options_,
+                                                 weak_from_this(), std::move(on_open));
+        std::lock_guard lock(mutex_);
+        sessions_.emplace(session->id(), session);
+        return session;
+    }
+
+    std::shared_ptr<Session> find(std::string_view sid) const {
+        std::lock_guard lock(mutex_);
+        auto it = sessions_.find(std::string(sid));
+        return it == sessions_.end() ? nullptr : it->second;
+    }
+
+    asio::io_context& ioc_;
+    Options options_;
+    mutable std::mutex mutex_;
+    std::function<void(const std::shared_ptr<Connection>&)> on_connection_;
+    std::unordered_map<std::string, std::shared_ptr<Session>> sessions_;
+};
+
+}  // namespace
+
+std::shared_ptr<Server> Server::create(asio::io_context& ioc, Options options) {
+    return std::make_shared<ServerImpl>(ioc, options);
+}
+
+}  // namespace zn::eio

@@ -1,0 +1,409 @@
+#include "eio/session.hpp"
+
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "eio/base64.hpp"
+
+namespace zn::eio {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+
+Frame text_frame(std::string encoded) { return {std::make_shared<const std::string>(std::move(encoded)), false}; }
+Frame binary_frame(std::string bytes) { return {std::make_shared<const std::string>(std::move(bytes)), true}; }
+
+namespace {
+const Frame& frame_of(PacketType type) {
+    static const Frame frames[] = {text_frame("0"), text_frame("1"), text_frame("2"), text_frame("3"),
+                                   text_frame("4"), text_frame("5"), text_frame("6")};
+    return frames[static_cast<char>(type) - '0'];
+}
+
+std::size_t bytes_of(const std::vector<Frame>& frames) {
+    std::size_t n = 0;
+    for (const auto& f : frames) n += f.data->size();
+    return n;
+}
+}  // namespace
+
+Session::Session(asio::any_io_executor strand, std::string id, HandshakeInfo info, const Options& options,
+                 std::weak_ptr<SessionTable> table, std::function<void(const std::shared_ptr<Connection>&)> on_open)
+    : strand_(std::move(strand)), id_(std::move(id)), info_(std::move(info)), options_(options),
+      table_(std::move(table)), on_open_(std::move(on_open)), ping_timer_(strand_), upgrade_timer_(strand_) {}
+
+void Session::debug(const char* what) const {
+    if (options_.log_debug) std::fprintf(stderr, "[engine] %s: %s\n", id_.c_str(), what);
+}
+
+std::string Session::open_packet(bool upgrades) const {
+    boost::json::object o;
+    o["sid"] = id_;
+    boost::json::array up;
+    if (upgrades && options_.allow_upgrades) up.push_back("websocket");
+    o["upgrades"] = std::move(up);
+    o["pingInterval"] = options_.ping_interval.count();
+    o["pingTimeout"] = options_.ping_timeout.count();
+    o["maxPayload"] = options_.max_payload;
+    return "0" + boost::json::serialize(o);
+}
+
+// ---- entry points --------------------------------------------------------------------------
+
+void Session::start_polling(http::Respond respond) {
+    asio::post(strand_, [self = shared_from_this(), respond = std::move(respond)]() mutable {
+        if (self->on_open_) self->on_open_(self);
+        self->pending_get_ = std::move(respond);
+        self->respond_poll(self->open_packet(true));
+        self->schedule_ping();
+    });
+}
+
+void Session::start_websocket(asio::ip::tcp::socket socket, RawRequest request) {
+    asio::post(strand_, [self = shared_from_this(), s = std::move(socket), r = std::move(request)]() mutable {
+        self->transport_ = Transport::websocket;
+        self->accept_ws(std::move(s), std::move(r), false);
+    });
+}
+
+void Session::handle_poll(http::Respond respond) {
+    asio::post(strand_, [self = shared_from_this(), respond = std::move(respond)]() mutable {
+        if (self->finalized_) return respond(error_response(RequestError::unknown_sid));
+        if (self->transport_ != Transport::polling) return respond(error_response(RequestError::bad_request));
+        if (self->pending_get_) {
+            // Two long-polls at once: the client is confused; end the session.
+            respond(error_response(RequestError::bad_request));
+            self->close_now("transport error", false);
+            return;
+        }
+        self->pending_get_ = std::move(respond);
+        if (self->lingering_) {
+            self->flush_poll();
+            return self->finalize();
+        }
+        if (self->upgrading_ && self->queue_.empty()) self->queue_.push_back(frame_of(PacketType::noop));
+        self->flush_poll();
+    });
+}
+
+void Session::handle_post(std::string body, http::Respond respond) {
+    asio::post(strand_, [self = shared_from_this(), body = std::move(body), respond = std::move(respond)]() mutable {
+        if (self->closed_) return respond(error_response(RequestError::unknown_sid));
+        if (self->transport_ != Transport::polling) return respond(error_response(RequestError::bad_request));
+        auto packets = decode_payload(body);
+        if (!packets) {
+            respond(error_response(RequestError::bad_request));
+            return self->close_now("parse error", false);
+        }
+        http::Response ok;
+        ok.body = "ok";
+        ok.set_header("Content-Type", "text/html");
+        respond(std::move(ok));
+        for (auto& p : *packets) {
+            if (self->closed_) break;
+            self->on_packet(std::move(p));
+        }
+    });
+}
+
+void Session::handle_upgrade(asio::ip::tcp::socket socket, RawRequest request) {
+    asio::post(strand_, [self = shared_from_this(), s = std::move(socket), r = std::move(request)]() mutable {
+        if (self->closed_ || self->transport_ != Transport::polling || self->probe_) {
+            // Already upgraded, closing, or a second probe: refuse the new connection.
+            beast::error_code ec;
+            s.close(ec);
+            return;
+        }
+        self->accept_ws(std::move(s), std::move(r), true);
+    });
+}
+
+// ---- WebSocket -------------------------------------------------------------------------------
+
+void Session::accept_ws(asio::ip::tcp::socket socket, RawRequest request, bool probe) {
+    auto ws = std::make_shared<Ws>(std::move(socket));
+    ws->probe = probe;
+    ws->stream.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), websocket::stream_base::none(), false});
+    ws->stream.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& res) { res.set(beast::http::field::server, "zephyrnest-server"); }));
+    ws->stream.read_message_max(options_.max_payload);
+    ws->stream.auto_fragment(false);
+    if (probe) probe_ = ws;
+    auto req = std::make_shared<RawRequest>(std::move(request));
+    ws->stream.async_accept(*req, [self = shared_from_this(), ws, req](beast::error_code ec) {
+        if (ec) {
+            if (ws->probe) self->drop_probe();
+            else self->close_now("transport error", false);
+            return;
+        }
+        self->on_ws_accepted(ws);
+    });
+}
+
+void Session::on_ws_accepted(const WsPtr& ws) {
+    if (ws->probe) {
+        if (closed_ || probe_ != ws) return ws_shutdown(ws);
+        upgrade_timer_.expires_after(options_.upgrade_timeout);
+        upgrade_timer_.async_wait([self = shared_from_this(), ws](beast::error_code ec) {
+            if (!ec && self->probe_ == ws) self->drop_probe();
+        });
+        return read_ws(ws);
+    }
+    ws_ = ws;
+    if (on_open_) on_open_(shared_from_this());
+    ws_enqueue(ws, {text_frame(open_packet(false))});
+    schedule_ping();
+    read_ws(ws);
+}
+
+void Session::read_ws(const WsPtr& ws) {
+    ws->stream.async_read(ws->buffer, [self = shared_from_this(), ws](beast::error_code ec, std::size_t) {
+        if (ec) {
+            if (ws->probe && self->probe_ == ws) return self->drop_probe();
+            if (self->ws_ == ws) {
+                const bool closed = ec == websocket::error::closed;
+                self->close_now(closed ? "transport close" : "transport error", true);
+            }
+            return;
+        }
+        std::string data = beast::buffers_to_string(ws->buffer.data());
+        ws->buffer.consume(ws->buffer.size());
+        self->on_ws_frame(ws, std::move(data), ws->stream.got_binary());
+        if (!self->closed_ && (self->ws_ == ws || self->probe_ == ws)) self->read_ws(ws);
+    });
+}
+
+void Session::on_ws_frame(const WsPtr& ws, std::string data, bool binary) {
+    std::optional<Packet> p = binary ? std::optional<Packet>(decode_binary_frame(data)) : decode_packet(data);
+    if (!p || (!binary && p->binary)) {  // "b..." is only for long-polling bodies
+        if (ws->probe) return drop_probe();
+        return close_now("parse error", true);
+    }
+    if (ws->probe) return on_probe_frame(ws, *p);
+    on_packet(std::move(*p));
+}
+
+void Session::on_probe_frame(const WsPtr& ws, const Packet& p) {
+    if (p.type == PacketType::ping && p.data == "probe" && !upgrading_) {
+        ws_enqueue(ws, {text_frame("3probe")});
+        upgrading_ = true;
+        // End a waiting long-poll so that the client can pause polling.
+        if (pending_get_ && queue_.empty()) queue_.push_back(frame_of(PacketType::noop));
+        flush_poll();
+        return;
+    }
+    if (p.type == PacketType::upgrade && upgrading_) {
+        debug("upgraded to websocket");
+        upgrade_timer_.cancel();
+        upgrading_ = false;
+        ws->probe = false;
+        probe_.reset();
+        ws_ = ws;
+        transport_ = Transport::websocket;
+        if (pending_get_) {
+            queue_.push_back(frame_of(PacketType::noop));
+            flush_poll();
+        }
+        std::vector<Frame> held(queue_.begin(), queue_.end());
+        queue_.clear();
+        queued_bytes_ = 0;
+        if (!held.empty()) ws_enqueue(ws_, std::move(held));
+        return;
+    }
+    drop_probe();
+}
+
+void Session::drop_probe() {
+    if (!probe_) return;
+    auto ws = std::move(probe_);
+    probe_.reset();
+    upgrading_ = false;
+    upgrade_timer_.cancel();
+    ws_shutdown(ws);
+}
+
+void Session::ws_enqueue(const WsPtr& ws, std::vector<Frame> frames) {
+    for (auto& f : frames) ws->out.push_back(std::move(f));
+    if (!ws->writing) ws_write_next(ws);
+}
+
+void Session::ws_write_next(const WsPtr& ws) {
+    if (ws->out.empty()) {
+        ws->writing = false;
+        if (ws->closing) ws_shutdown(ws);
+        return;
+    }
+    ws->writing = true;
+    const Frame& f = ws->out.front();
+    ws->stream.text(!f.binary);
+    ws->stream.async_write(asio::buffer(*f.data), [self = shared_from_this(), ws](beast::error_code ec, std::size_t n) {
+        ws->out.pop_front();
+        if (self->ws_ == ws) self->queued_bytes_ -= std::min(self->queued_bytes_, n);
+        if (ec) {
+            ws->out.clear();
+            ws->writing = false;
+            if (self->ws_ == ws) self->close_now("transport error", true);
+            return;
+        }
+        self->ws_write_next(ws);
+    });
+}
+
+void Session::ws_shutdown(const WsPtr& ws) {
+    ws->closing = true;
+    if (ws->writing) return;  // closes once the queue is written
+    if (!ws->stream.is_open()) return;
+    ws->stream.async_close(websocket::close_code::normal, [ws](beast::error_code) {});
+}
+
+// ---- packets, output and heartbeats ----------------------------------------------------------
+
+void Session::on_packet(Packet p) {
+    switch (p.type) {
+        case PacketType::pong:
+            if (awaiting_pong_) schedule_ping();
+            return;
+        case PacketType::message:
+            if (on_message_) on_message_(p.data, p.binary);
+            return;
+        case PacketType::close:
+            debug("client closed");
+            return close_now("transport close", true);
+        case PacketType::ping:
+            // Heartbeats go from server to client in this protocol version.
+            return close_now("transport error", true);
+        case PacketType::open:
+        case PacketType::upgrade:
+        case PacketType::noop:
+            return;
+    }
+}
+
+void Session::send(std::vector<Frame> frames) {
+    asio::post(strand_, [self = shared_from_this(), frames = std::move(frames)]() mutable {
+        if (self->closed_) return;
+        self->enqueue(std::move(frames));
+    });
+}
+
+void Session::enqueue(std::vector<Frame> frames) {
+    queued_bytes_ += bytes_of(frames);
+    if (queued_bytes_ > options_.max_buffered) {
+        debug("output buffer full");
+        queue_.clear();
+        queued_bytes_ = 0;
+        return close_now("transport error", true);
+    }
+    if (transport_ == Transport::websocket) return ws_enqueue(ws_, std::move(frames));
+    for (auto& f : frames) queue_.push_back(std::move(f));
+    flush_poll();
+}
+
+void Session::flush_poll() {
+    if (!pending_get_ || queue_.empty()) return;
+    std::string body;
+    std::size_t size = 0;
+    for (const auto& f : queue_) size += f.data->size() + 1;
+    body.reserve(size);
+    bool first = true;
+    for (const auto& f : queue_) {
+        if (!first) body += record_separator;
+        first = false;
+        if (f.binary) {
+            body += 'b';
+            body += base64_encode(*f.data);
+        } else {
+            body += *f.data;
+        }
+    }
+    queue_.clear();
+    queued_bytes_ = 0;
+    respond_poll(std::move(body));
+}
+
+void Session::respond_poll(std::string body) {
+    auto respond = std::move(*pending_get_);
+    pending_get_.reset();
+    http::Response r;
+    r.body = std::move(body);
+    r.set_header("Content-Type", "text/plain; charset=UTF-8");
+    r.set_header("Cache-Control", "no-store");
+    respond(std::move(r));
+}
+
+void Session::schedule_ping() {
+    awaiting_pong_ = false;
+    ping_timer_.expires_after(options_.ping_interval);
+    ping_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (!ec) self->on_ping_timer();
+    });
+}
+
+void Session::on_ping_timer() {
+    if (closed_) return;
+    if (awaiting_pong_) {
+        debug("ping timeout");
+        return close_now("ping timeout", false);
+    }
+    awaiting_pong_ = true;
+    enqueue({frame_of(PacketType::ping)});
+    if (closed_) return;
+    ping_timer_.expires_after(options_.ping_timeout);
+    ping_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (!ec) self->on_ping_timer();
+    });
+}
+
+void Session::close(std::string reason) {
+    asio::post(strand_, [self = shared_from_this(), reason = std::move(reason)] { self->close_now(reason, false); });
+}
+
+// `client_initiated`: the client closed or broke the transport, so no close packet is owed.
+void Session::close_now(const std::string& reason, bool client_initiated) {
+    if (closed_) return;
+    closed_ = true;
+    debug(reason.c_str());
+    ping_timer_.cancel();
+    if (probe_) drop_probe();
+    upgrade_timer_.cancel();
+    auto on_close = std::move(on_close_);
+    on_close_ = nullptr;
+    on_message_ = nullptr;
+    if (transport_ == Transport::websocket) {
+        if (ws_) ws_shutdown(ws_);
+        finalize();
+    } else if (pending_get_) {
+        queue_.push_back(frame_of(client_initiated ? PacketType::noop : PacketType::close));
+        flush_poll();
+        finalize();
+    } else if (client_initiated) {
+        finalize();
+    } else {
+        // The client learns of the close on its next poll; wait for it a little.
+        queue_.push_back(frame_of(PacketType::close));
+        lingering_ = true;
+        ping_timer_.expires_after(options_.ping_interval + options_.ping_timeout);
+        ping_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->finalize();
+        });
+    }
+    if (on_close) on_close(reason);
+    on_open_ = nullptr;
+}
+
+void Session::finalize() {
+    if (finalized_) return;
+    finalized_ = true;
+    lingering_ = false;
+    ping_timer_.cancel();
+    queue_.clear();
+    if (auto table = table_.lock()) table->remove(id_);
+}
+
+}  // namespace zn::eio

@@ -1,0 +1,109 @@
+#pragma once
+// The Connection implementation (internal to the engine).
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <deque>
+#include <optional>
+
+#include "eio/connection.hpp"
+#include "eio/errors.hpp"
+#include "eio/options.hpp"
+#include "eio/parser.hpp"
+#include "http/realtime_endpoint.hpp"
+
+namespace zn::eio {
+
+class SessionTable {
+public:
+    virtual ~SessionTable() = default;
+    virtual void remove(const std::string& sid) = 0;
+};
+
+using RawRequest = boost::beast::http::request<boost::beast::http::string_body>;
+
+class Session final : public Connection, public std::enable_shared_from_this<Session> {
+public:
+    Session(boost::asio::any_io_executor strand, std::string id, HandshakeInfo info, const Options& options,
+            std::weak_ptr<SessionTable> table,
+            std::function<void(const std::shared_ptr<Connection>&)> on_open);
+
+    const std::string& id() const override { return id_; }
+    const HandshakeInfo& handshake() const override { return info_; }
+    boost::asio::any_io_executor executor() const override { return strand_; }
+    void send(std::vector<Frame> frames) override;
+    using Connection::send;
+    void close(std::string reason) override;
+    void on_message(std::function<void(std::string_view, bool)> fn) override { on_message_ = std::move(fn); }
+    void on_close(std::function<void(const std::string&)> fn) override { on_close_ = std::move(fn); }
+
+    // Entry points used by the server; each hops onto the strand.
+    void start_polling(http::Respond respond);
+    void start_websocket(boost::asio::ip::tcp::socket socket, RawRequest request);
+    void handle_poll(http::Respond respond);
+    void handle_post(std::string body, http::Respond respond);
+    void handle_upgrade(boost::asio::ip::tcp::socket socket, RawRequest request);
+
+private:
+    struct Ws {
+        explicit Ws(boost::asio::ip::tcp::socket s) : stream(boost::beast::tcp_stream(std::move(s))) {}
+        boost::beast::websocket::stream<boost::beast::tcp_stream> stream;
+        boost::beast::flat_buffer buffer;
+        std::deque<Frame> out;
+        bool writing = false;
+        bool closing = false;
+        bool probe = false;
+    };
+    using WsPtr = std::shared_ptr<Ws>;
+
+    void accept_ws(boost::asio::ip::tcp::socket socket, RawRequest request, bool probe);
+    void on_ws_accepted(const WsPtr& ws);
+    void read_ws(const WsPtr& ws);
+    void on_ws_frame(const WsPtr& ws, std::string data, bool binary);
+    void on_probe_frame(const WsPtr& ws, const Packet& p);
+    void ws_enqueue(const WsPtr& ws, std::vector<Frame> frames);
+    void ws_write_next(const WsPtr& ws);
+    void ws_shutdown(const WsPtr& ws);
+    void drop_probe();
+
+    void on_packet(Packet p);
+    void enqueue(std::vector<Frame> frames);
+    void flush_poll();
+    void respond_poll(std::string body);
+    void schedule_ping();
+    void on_ping_timer();
+    void close_now(const std::string& reason, bool client_initiated);
+    void finalize();
+    std::string open_packet(bool upgrades) const;
+    void debug(const char* what) const;
+
+    boost::asio::any_io_executor strand_;
+    std::string id_;
+    HandshakeInfo info_;
+    const Options options_;
+    std::weak_ptr<SessionTable> table_;
+    std::function<void(const std::shared_ptr<Connection>&)> on_open_;
+    std::function<void(std::string_view, bool)> on_message_;
+    std::function<void(const std::string&)> on_close_;
+
+    Transport transport_ = Transport::polling;
+    std::deque<Frame> queue_;  // polling output (also held back during an upgrade)
+    std::size_t queued_bytes_ = 0;
+    std::optional<http::Respond> pending_get_;
+    WsPtr ws_;
+    WsPtr probe_;
+    bool upgrading_ = false;
+    bool closed_ = false;
+    bool lingering_ = false;
+    bool finalized_ = false;
+    bool awaiting_pong_ = false;
+    boost::asio::steady_timer ping_timer_;
+    boost::asio::steady_timer upgrade_timer_;
+};
+
+}  // namespace zn::eio

@@ -1,0 +1,298 @@
+#include "http/session.hpp"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <boost/url/parse.hpp>
+
+#include <cstdio>
+#include <optional>
+
+#include "http/site.hpp"
+
+namespace zn::http {
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr std::size_t header_limit = 32 * 1024;
+constexpr std::size_t max_range_chunk = 8u * 1024u * 1024u;
+
+bool quiet_error(const beast::error_code& ec) {
+    return ec == asio::error::operation_aborted || ec == beast::error::timeout || ec == asio::error::eof ||
+           ec == bhttp::error::end_of_stream || ec == asio::error::connection_reset ||
+           ec == asio::error::broken_pipe;
+}
+
+// Fills a Request from the parsed head and body; false when the target is not a valid path.
+bool to_request(bhttp::request<bhttp::string_body>& raw, const std::string& remote, Request& req) {
+    req.method = std::string(raw.method_string());
+    req.target = std::string(raw.target());
+    auto url = boost::urls::parse_origin_form(req.target);
+    if (!url) return false;
+    req.path = url->path();
+    for (auto p : url->params()) req.query.emplace(std::string(p.key), p.has_value ? std::string(p.value) : "");
+    req.headers.reserve(std::distance(raw.begin(), raw.end()));
+    for (const auto& f : raw) {
+        std::string name(f.name_string());
+        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        req.headers.emplace_back(std::move(name), std::string(f.value()));
+    }
+    req.body = std::move(raw.body());
+    req.remote_address = remote;
+    return true;
+}
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(asio::ip::tcp::socket socket, std::shared_ptr<const Site> site)
+        : stream_(std::move(socket)), site_(std::move(site)) {
+        beast::error_code ec;
+        auto ep = stream_.socket().remote_endpoint(ec);
+        if (!ec) remote_ = ep.address().to_string();
+    }
+
+    void run() {
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->do_read_header(); });
+    }
+
+private:
+    void do_read_header() {
+        parser_.emplace();
+        parser_->header_limit(header_limit);
+        parser_->body_limit(site_->options.body_limit);
+        stream_.expires_after(first_ ? site_->options.header_timeout : site_->options.idle_timeout);
+        first_ = false;
+        bhttp::async_read_header(stream_, buffer_, *parser_,
+                                 beast::bind_front_handler(&Session::on_header, shared_from_this()));
+    }
+
+    void on_header(beast::error_code ec, std::size_t) {
+        if (ec) return fail_read(ec);
+        stream_.expires_after(site_->options.header_timeout);
+        auto& head = parser_->get();
+        std::string_view target(head.target().data(), head.target().size());
+        std::string_view path = target.substr(0, target.find('?'));
+        realtime_ = site_->realtime_for(path);
+
+        if (beast::websocket::is_upgrade(head)) {
+            if (!realtime_) return send_simple(json_error(404, "Ruta no encontrada", "NOT_FOUND"), false);
+            return hand_over_upgrade();
+        }
+        if (realtime_) parser_->body_limit(realtime_->body_limit);
+        if (auto expect = head[bhttp::field::expect]; beast::iequals(expect, "100-continue")) {
+            auto cont = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, head.version());
+            return bhttp::async_write(stream_, *cont,
+                                      [self = shared_from_this(), cont](beast::error_code ec, std::size_t) {
+                                          if (ec) return self->fail(ec, "write");
+                                          self->do_read_body();
+                                      });
+        }
+        do_read_body();
+    }
+
+    void do_read_body() {
+        stream_.expires_after(site_->options.body_timeout);
+        bhttp::async_read(stream_, buffer_, *parser_,
+                          beast::bind_front_handler(&Session::on_body, shared_from_this()));
+    }
+
+    void fail_read(beast::error_code ec) {
+        if (ec == bhttp::error::body_limit)
+            return send_simple(json_error(413, "El cuerpo de la petición es demasiado grande", "PAYLOAD_TOO_LARGE"), false);
+        if (ec == bhttp::error::header_limit)
+            return send_simple(json_error(431, "Cabeceras demasiado grandes", "HEADERS_TOO_LARGE"), false);
+        if (ec.category() == bhttp::make_error_code(bhttp::error::end_of_stream).category() &&
+            ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message)
+            return send_simple(json_error(400, "Petición HTTP mal formada", "BAD_REQUEST"), false);
+        return fail(ec, "read");
+    }
+
+    void on_body(beast::error_code ec, std::size_t) {
+        if (ec) return fail_read(ec);
+        stream_.expires_never();
+        keep_alive_ = parser_->get().keep_alive();
+        version_ = parser_->get().version();
+        auto raw = parser_->release();
+        parser_.reset();
+        Request req;
+        if (!to_request(raw, remote_, req))
+            return send_simple(json_error(400, "Dirección de petición no válida", "BAD_REQUEST"), false);
+        head_only_ = req.method == "HEAD";
+        if (auto range = req.header("range")) range_header_ = *range;
+
+        cors_ = site_->cors.headers_for(req, CorsPolicy::is_preflight(req));
+        if (CorsPolicy::is_preflight(req)) {
+            Response r;
+            r.status = 204;
+            return send(std::move(r));
+        }
+        if (site_->options.log_requests) std::fprintf(stderr, "[http] %s %s\n", req.method.c_str(), req.path.c_str());
+        if (realtime_) {
+            auto self = shared_from_this();
+            realtime_->endpoint->handle(std::move(req), [self](Response r) {
+                asio::post(self->stream_.get_executor(), [self, r = std::move(r)]() mutable { self->send(std::move(r)); });
+            });
+            return;
+        }
+        send(site_->answer(req));
+    }
+
+    void hand_over_upgrade() {
+        stream_.expires_never();
+        auto raw = parser_->release();
+        parser_.reset();
+        Request req;
+        if (!to_request(raw, remote_, req))
+            return send_simple(json_error(400, "Dirección de petición no válida", "BAD_REQUEST"), false);
+        // Bytes already buffered past the head belong to the WebSocket; a client never sends
+        // any before the handshake answer, so they are dropped.
+        realtime_->endpoint->upgrade(std::move(req), std::move(stream_), std::move(raw));
+    }
+
+    template <class Body>
+    void finish_headers(bhttp::response<Body>& res, const Response& r) {
+        res.set(bhttp::field::server, "zephyrnest-server");
+        for (const auto& [k, v] : cors_) res.set(k, v);
+        for (const auto& [k, v] : r.headers) res.set(k, v);
+        res.keep_alive(keep_alive_);
+    }
+
+    void send(Response r) {
+        if (r.file) return send_file(std::move(r));
+        auto res = std::make_shared<bhttp::response<bhttp::string_body>>(static_cast<bhttp::status>(r.status), version_);
+        finish_headers(*res, r);
+        res->body() = std::move(r.body);
+        res->prepare_payload();
+        if (head_only_) res->body().clear();  // keeps the Content-Length of the full answer
+        write(res);
+    }
+
+    void send_file(Response r) {
+        beast::error_code ec;
+        bhttp::file_body::value_type body;
+        body.open(r.file->c_str(), beast::file_mode::scan, ec);
+        if (ec) return send(json_error(404, "Archivo no encontrado", "NOT_FOUND"));
+        const std::uint64_t size = body.size();
+        if (auto range = range_of(size)) {
+            if (!range->second) {
+                Response bad = json_error(416, "Rango no satisfacible", "RANGE_NOT_SATISFIABLE");
+                bad.set_header("Content-Range", "bytes */" + std::to_string(size));
+                return send(std::move(bad));
+            }
+            return send_range(std::move(r), body, range->first, range->second, size);
+        }
+        auto res = std::make_shared<bhttp::response<bhttp::file_body>>(static_cast<bhttp::status>(r.status), version_);
+        finish_headers(*res, r);
+        res->set(bhttp::field::accept_ranges, "bytes");
+        if (head_only_) {
+            res->content_length(size);
+            auto empty = std::make_shared<bhttp::response<bhttp::empty_body>>(res->base());
+            return write(empty);
+        }
+        res->body() = std::move(body);
+        res->prepare_payload();
+        write(res);
+    }
+
+    // For "Range: bytes=a-b": nullopt without a (single, byte) range; {first, 0} when it cannot be
+    // satisfied, else {first, length}.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> range_of(std::uint64_t size) const {
+        auto it = range_header_;
+        if (it.empty() || it.substr(0, 6) != "bytes=" || it.find(',') != std::string::npos) return std::nullopt;
+        std::string_view spec(it);
+        spec.remove_prefix(6);
+        const auto dash = spec.find('-');
+        if (dash == std::string_view::npos) return std::nullopt;
+        std::uint64_t first = 0, last = size ? size - 1 : 0;
+        try {
+            if (dash == 0) {  // suffix: the last N bytes
+                const std::uint64_t n = std::stoull(std::string(spec.substr(1)));
+                if (n == 0 || size == 0) return std::make_pair(0ull, 0ull);
+                first = n >= size ? 0 : size - n;
+            } else {
+                first = std::stoull(std::string(spec.substr(0, dash)));
+                if (dash + 1 < spec.size()) last = std::min<std::uint64_t>(last, std::stoull(std::string(spec.substr(dash + 1))));
+            }
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (size == 0 || first >= size || last < first) return std::make_pair(first, 0ull);
+        return std::make_pair(first, std::min<std::uint64_t>(last - first + 1, max_range_chunk));
+    }
+
+    void send_range(Response r, bhttp::file_body::value_type& body, std::uint64_t first, std::uint64_t length,
+                    std::uint64_t size) {
+        beast::error_code ec;
+        body.file().seek(first, ec);
+        std::string data(length, '\0');
+        std::size_t got = 0;
+        while (!ec && got < length) {
+            const std::size_t n = body.file().read(data.data() + got, length - got, ec);
+            if (n == 0) break;
+            got += n;
+        }
+        if (ec || got != length) return send(json_error(500, "No se pudo leer el archivo", "INTERNAL"));
+        r.file.reset();
+        r.status = 206;
+        r.body = std::move(data);
+        r.set_header("Accept-Ranges", "bytes");
+        r.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(first + length - 1) +
+                                         "/" + std::to_string(size));
+        send(std::move(r));
+    }
+
+    template <class Message>
+    void write(std::shared_ptr<Message> res) {
+        const bool close = !keep_alive_ || res->need_eof();
+        bhttp::async_write(stream_, *res, [self = shared_from_this(), res, close](beast::error_code ec, std::size_t) {
+            if (ec) return self->fail(ec, "write");
+            if (close) return self->do_close();
+            self->range_header_.clear();
+            self->do_read_header();
+        });
+    }
+
+    // Answers and closes the connection (errors before a full request was read).
+    void send_simple(Response r, bool keep) {
+        keep_alive_ = keep;
+        parser_.reset();
+        send(std::move(r));
+    }
+
+    void do_close() {
+        beast::error_code ec;
+        stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+        stream_.close();
+    }
+
+    void fail(beast::error_code ec, const char* what) {
+        if (!quiet_error(ec)) std::fprintf(stderr, "[http] %s: %s\n", what, ec.message().c_str());
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::shared_ptr<const Site> site_;
+    std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+    const RealtimeMount* realtime_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> cors_;
+    std::string remote_;
+    std::string range_header_;
+    unsigned version_ = 11;
+    bool keep_alive_ = true;
+    bool head_only_ = false;
+    bool first_ = true;
+};
+
+}  // namespace
+
+void start_session(asio::ip::tcp::socket socket, std::shared_ptr<const Site> site) {
+    std::make_shared<Session>(std::move(socket), std::move(site))->run();
+}
+
+}  // namespace zn::http
