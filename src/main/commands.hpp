@@ -52,6 +52,8 @@ private:
 std::string json_null();
 std::string json_text(bool value);
 std::string json_text(std::string_view value);
+// (Without this a string literal would pick the bool overload.)
+inline std::string json_text(const char* value) { return json_text(std::string_view(value)); }
 
 // Reads a required string argument; the error names the command and the key.
 Result<std::string> required_string(const Args& args, std::string_view command,

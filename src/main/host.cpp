@@ -14,7 +14,7 @@
 #include "main/embedded.hpp"
 #include "main/host_commands.hpp"
 #include "main/log.hpp"
-#include "main/text.hpp"
+#include "main/startup.hpp"
 #include "main/ui.hpp"
 #include "main/webview_window.hpp"
 #include "main/worker_pool.hpp"
@@ -37,12 +37,6 @@ bool has_flag(const std::vector<std::string>& args, std::string_view flag) {
 }
 
 }  // namespace
-
-std::vector<std::string> boot_log_lines(const std::vector<std::string>& args) {
-    std::vector<std::string> lines{"🔍 [Boot] CLI args: " + text::debug_list(args)};
-    if (auto link = find_deep_link(args)) lines.push_back("🎯 [DeepLink/CLI] Capturado: " + *link);
-    return lines;
-}
 
 int run_host(int argc, char** argv) {
     // Log lines go to standard output; without a reader they are dropped, never fatal.
