@@ -10,8 +10,9 @@ export const PAGE_ORIGIN = 'http://zephyrnest.test';
 
 const GLOBALS = [
   'window', 'document', 'localStorage', 'sessionStorage', 'navigator', 'location', 'MutationObserver',
-  'HTMLElement', 'Node', 'FormData', 'Blob', 'File', 'CustomEvent', 'Event', 'KeyboardEvent', 'getComputedStyle',
+  'HTMLElement', 'Node', 'CustomEvent', 'Event', 'KeyboardEvent', 'getComputedStyle',
 ];
+// FormData, Blob, Headers and fetch stay Node's own, so requests can really be sent.
 
 /** Creates a jsdom window at `url` and makes its objects the process globals. Returns the JSDOM. */
 export function installDom({ url = `${PAGE_ORIGIN}/index.html`, html = '<!DOCTYPE html><html><head></head><body></body></html>' } = {}) {
