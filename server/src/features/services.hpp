@@ -16,10 +16,10 @@ namespace zn::features {
 struct Services {
     const config::Config& config;
     store::Database& db;
-    const auth::TokenSigner* tokens = nullptr;  // absent in operator commands (they issue no tokens)
-    auth::RateLimiter* limiter = nullptr;       // absent in operator commands
+    const zn::auth::TokenSigner* tokens = nullptr;  // absent in operator commands (they issue no tokens)
+    zn::auth::RateLimiter* limiter = nullptr;       // absent in operator commands
     mail::Mailer* mailer = nullptr;             // absent in operator commands
-    auth::HashCost hash_cost;
+    zn::auth::HashCost hash_cost;
     // Called after a transaction that wrote realtime events, so they go out at once (may be empty).
     std::function<void()> events_written;
 
@@ -28,6 +28,6 @@ struct Services {
     }
 };
 
-auth::HashCost hash_cost_from(const config::Config& config);
+zn::auth::HashCost hash_cost_from(const config::Config& config);
 
 }  // namespace zn::features

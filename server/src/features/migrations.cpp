@@ -1,0 +1,17 @@
+#include "features/auth/codes.hpp"
+#include "features/features.hpp"
+#include "features/moderation/sanctions.hpp"
+#include "features/users/users.hpp"
+#include "store/event_outbox.hpp"
+
+namespace zn::features {
+
+std::vector<store::Migration> all_migrations() {
+    std::vector<store::Migration> all;
+    for (auto part : {store::event_outbox_migrations(), users::migrations(), auth::code_migrations(),
+                      moderation::migrations()})
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+}  // namespace zn::features
