@@ -40,6 +40,7 @@ struct Options {
     std::chrono::milliseconds upgrade_timeout{10000};
     std::chrono::milliseconds connect_timeout{45000};  // to join a namespace after the handshake
     std::size_t max_payload = 200u * 1024u * 1024u;      // maxHttpBufferSize: largest message accepted
+    std::size_t max_buffered = 512u * 1024u * 1024u;   // queued output per connection before it is dropped
     bool allow_upgrades = true;
     bool log_debug = false;                             // decision-point log lines on stderr
 };
@@ -59,11 +60,9 @@ public:
 
 private:
     friend class Namespace;
-    BroadcastOperator(Namespace& nsp);
+    explicit BroadcastOperator(Namespace& nsp) : nsp_(&nsp) {}
     Namespace* nsp_;
-    std::set<Room> rooms_;
-    std::set<Room> except_;
-    std::set<UserId> users_;
+    BroadcastTarget target_;
 };
 
 class Namespace {
@@ -85,12 +84,8 @@ public:
 
 protected:
     friend class BroadcastOperator;
-    struct Target {
-        std::set<Room> rooms, except;
-        std::set<UserId> users;
-    };
-    virtual void broadcast(const Target& target, std::string_view event, Message message) = 0;
-    virtual std::vector<SocketRef> select(const Target& target) const = 0;
+    virtual void broadcast(const BroadcastTarget& target, std::string_view event, Message message) = 0;
+    virtual std::vector<SocketRef> select(const BroadcastTarget& target) const = 0;
 };
 
 class Server {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "sio/adapter.hpp"
 #include "sio/message.hpp"
 
 namespace zn::sio {
@@ -21,8 +22,6 @@ namespace zn::sio {
 class Socket;
 class Namespace;
 using SocketRef = std::shared_ptr<Socket>;
-using Room = std::string;
-using UserId = std::int64_t;
 
 // Handler of a client event: the socket, its arguments and the acknowledgement callback.
 using EventHandler = std::function<void(const SocketRef&, Message&, const Ack&)>;

@@ -1,0 +1,83 @@
+#include <cstdio>
+
+#include "sio/core.hpp"
+#include "sio/frames.hpp"
+
+namespace zn::sio {
+
+NamespaceImpl::NamespaceImpl(std::string name, std::shared_ptr<Core> core)
+    : name_(std::move(name)), core_(core), adapter_(make_memory_adapter()) {}
+
+void NamespaceImpl::on_connection(std::function<void(const SocketRef&)> fn) {
+    std::unique_lock lock(mutex_);
+    on_connection_.push_back(std::move(fn));
+}
+
+std::size_t NamespaceImpl::socket_count() const {
+    std::shared_lock lock(mutex_);
+    return sockets_.size();
+}
+
+SocketRef NamespaceImpl::socket(std::string_view id) const {
+    std::shared_lock lock(mutex_);
+    auto it = sockets_.find(std::string(id));
+    return it == sockets_.end() ? nullptr : it->second;
+}
+
+void NamespaceImpl::add(const std::shared_ptr<SocketImpl>& socket) {
+    std::vector<std::function<void(const SocketRef&)>> callbacks;
+    {
+        std::unique_lock lock(mutex_);
+        sockets_[socket->id()] = socket;
+        callbacks = on_connection_;
+    }
+    adapter_->add(socket->id(), socket->id());
+    for (auto& fn : callbacks) {
+        if (!socket->connected()) break;
+        try {
+            fn(socket);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[socket.io] connection handler of %s failed: %s\n", name_.c_str(), e.what());
+        }
+    }
+}
+
+void NamespaceImpl::remove(const std::string& id) {
+    adapter_->remove_all(id);
+    std::unique_lock lock(mutex_);
+    sockets_.erase(id);
+}
+
+std::vector<SocketRef> NamespaceImpl::select(const BroadcastTarget& target) const {
+    const auto ids = adapter_->select(target);
+    std::vector<SocketRef> out;
+    out.reserve(ids.size());
+    std::shared_lock lock(mutex_);
+    for (const auto& id : ids)
+        if (auto it = sockets_.find(id); it != sockets_.end()) out.push_back(it->second);
+    return out;
+}
+
+std::vector<std::shared_ptr<SocketImpl>> NamespaceImpl::user_sockets(UserId user) const {
+    const auto ids = adapter_->user_sockets(user);
+    std::vector<std::shared_ptr<SocketImpl>> out;
+    std::shared_lock lock(mutex_);
+    for (const auto& id : ids)
+        if (auto it = sockets_.find(id); it != sockets_.end()) out.push_back(it->second);
+    return out;
+}
+
+void NamespaceImpl::broadcast(const BroadcastTarget& target, std::string_view event, Message message) {
+    const auto frames = to_frames(event_packet(name_, event, std::move(message)));
+    const auto ids = adapter_->select(target);
+    std::vector<std::shared_ptr<SocketImpl>> receivers;
+    receivers.reserve(ids.size());
+    {
+        std::shared_lock lock(mutex_);
+        for (const auto& id : ids)
+            if (auto it = sockets_.find(id); it != sockets_.end()) receivers.push_back(it->second);
+    }
+    for (const auto& s : receivers) s->send_frames(frames);
+}
+
+}  // namespace zn::sio
