@@ -1,0 +1,194 @@
+// Starts the real zephyrnest-server for a test file and talks to it.
+//
+//   import { startServer } from '../helpers/server.mjs';
+//   const server = await startServer();            // fresh data folder, free port, --dev
+//   const { token, userId } = await server.registerUser({ email: 'ana@example.com', username: 'Ana' });
+//   const res = await server.api('/api/user/me', { token });   // → { status, body, headers }
+//   const socket = await server.connectSocket({ token });      // authenticated socket.io-client 4.7.5
+//   await server.admin('suspend', '--user', 'ana@example.com', '--hours', '2', '--reason', 'spam');
+//   await server.stop();
+//
+// startServer(options):
+//   config  { section: { key: value } } written to the --config file, over the test defaults
+//           (generous rate limits and a cheap password hash, so that tests run quickly)
+//   dev     pass --dev (default true)
+//   ui      folder passed as --ui
+//   env     extra environment variables for the server process
+// The binary comes from ZN_SERVER_BIN (or build/.../zephyrnest-server). ZN_KEEP_TEST_DATA=1 keeps
+// the data folder after stop() for inspection.
+import { spawn, execFile } from 'node:child_process';
+import { mkdtemp, rm, writeFile, readFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import { io } from 'socket.io-client';
+
+const execFileP = promisify(execFile);
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+
+const TEST_DEFAULTS = {
+  auth: { password_opslimit: 1, password_memlimit_kib: 8192 },
+  rate_limit: {
+    login_max: 1000, login_max_per_address: 1000,
+    code_max: 1000, code_max_per_address: 1000,
+    register_max_per_address: 1000,
+  },
+  admin: { event_poll_ms: 100 },
+};
+
+export function serverBinary() {
+  if (process.env.ZN_SERVER_BIN) return process.env.ZN_SERVER_BIN;
+  for (const dir of ['build', 'build-server-app', 'build-server-net']) {
+    const candidate = path.join(ROOT, dir, 'server', 'zephyrnest-server');
+    if (existsSync(candidate)) return candidate;
+  }
+  throw new Error('zephyrnest-server not found: build it or set ZN_SERVER_BIN');
+}
+
+function iniText(config) {
+  const merged = {};
+  for (const source of [TEST_DEFAULTS, config]) {
+    for (const [section, keys] of Object.entries(source ?? {})) {
+      merged[section] = { ...(merged[section] ?? {}), ...keys };
+    }
+  }
+  return Object.entries(merged)
+    .map(([section, keys]) => `[${section}]\n` + Object.entries(keys).map(([k, v]) => `${k} = ${v}`).join('\n'))
+    .join('\n\n') + '\n';
+}
+
+export async function startServer({ config = {}, dev = true, ui, env = {} } = {}) {
+  const bin = serverBinary();
+  const dataDir = await mkdtemp(path.join(tmpdir(), 'zn-server-'));
+  const configFile = path.join(dataDir, 'test-config.ini');
+  await writeFile(configFile, iniText(config));
+
+  const args = ['--listen', '127.0.0.1:0', '--data', dataDir, '--config', configFile];
+  if (dev) args.push('--dev');
+  if (ui) args.push('--ui', ui);
+  const child = spawn(bin, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let logs = '';
+  child.stdout.setEncoding('utf8');
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (d) => { logs += d; });
+
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  const origin = await new Promise((resolve, reject) => {
+    let seen = '';
+    const timer = setTimeout(() => reject(new Error(`server did not start in 20 s:\n${logs}`)), 20000);
+    child.stdout.on('data', (d) => {
+      logs += d;
+      seen += d;
+      const m = seen.match(/Escuchando en (http:\/\/[^\s]+)/);
+      if (m) { clearTimeout(timer); resolve(m[1]); }
+    });
+    exited.then(({ code, signal }) => {
+      clearTimeout(timer);
+      reject(new Error(`server exited (${code ?? signal}) before listening:\n${logs}`));
+    });
+  });
+
+  const sockets = new Set();
+  const server = {
+    origin,
+    base: `${origin}/app`,
+    dataDir,
+    process: child,
+    exited,
+    logs: () => logs,
+
+    // REST call below the base ("/api/..."). `body` objects are sent as JSON; strings as they are.
+    async api(endpoint, { method, body, token, headers = {} } = {}) {
+      const h = { ...headers };
+      if (token) h.Authorization = `Bearer ${token}`;
+      let payload = body;
+      if (body !== undefined && typeof body !== 'string') {
+        payload = JSON.stringify(body);
+        h['Content-Type'] ??= 'application/json';
+      }
+      const res = await fetch(server.base + endpoint, { method: method ?? (body === undefined ? 'GET' : 'POST'), headers: h, body: payload });
+      const text = await res.text();
+      let json = null;
+      try { json = text ? JSON.parse(text) : null; } catch { /* not JSON */ }
+      return { status: res.status, body: json, text, headers: res.headers };
+    },
+
+    // Every mail of the development outbox, oldest first.
+    async outbox() {
+      const file = path.join(dataDir, 'outbox.jsonl');
+      if (!existsSync(file)) return [];
+      return (await readFile(file, 'utf8')).split('\n').filter(Boolean).map((l) => JSON.parse(l));
+    },
+
+    // The code of the latest mail to `email` (the outbox is written before the request answers).
+    async lastCode(email) {
+      const mails = (await server.outbox()).filter((m) => m.to === email.trim().toLowerCase() && m.code);
+      if (!mails.length) throw new Error(`no mail with a code for ${email}`);
+      return mails.at(-1).code;
+    },
+
+    // Registers through the REST flow with the code from the outbox; returns { token, userId, email, username, password }.
+    async registerUser({ email, username, password = 'Secreto1!' } = {}) {
+      const n = Math.random().toString(36).slice(2, 8);
+      email ??= `user-${n}@example.com`;
+      username ??= `user_${n}`;
+      const sent = await server.api('/api/auth/send-verification', { body: { email } });
+      if (sent.status !== 200) throw new Error(`send-verification: ${sent.status} ${sent.text}`);
+      const code = await server.lastCode(email);
+      const res = await server.api('/api/auth/register', {
+        body: { email, password, code, username, acceptedTermsAt: new Date().toISOString() },
+      });
+      if (res.status !== 200) throw new Error(`register: ${res.status} ${res.text}`);
+      return { token: res.body.token, userId: res.body.userId, email, username, password };
+    },
+
+    // Runs `zephyrnest-server admin ...` on this data folder; resolves with its JSON answer,
+    // rejects with its error text.
+    async admin(...args) {
+      try {
+        const { stdout } = await execFileP(bin, ['admin', ...args, '--data', dataDir, '--config', configFile]);
+        return JSON.parse(stdout);
+      } catch (err) {
+        throw new Error(`admin ${args.join(' ')} failed: ${err.stderr || err.message}`);
+      }
+    },
+
+    // A socket.io-client connection to "/app/socket.io/". With `token`, it sends "authenticate"
+    // (token, type) on every connect, like the pages do, and resolves once the first one is acknowledged.
+    async connectSocket({ token, type = 'main_app', transports, ...options } = {}) {
+      const socket = io(origin, {
+        path: '/app/socket.io/', forceNew: true, reconnection: true, ...(transports ? { transports } : {}), ...options,
+      });
+      sockets.add(socket);
+      const authenticated = new Promise((resolve, reject) => {
+        socket.on('connect', () => {
+          if (!token) return resolve(null);
+          socket.emit('authenticate', token, type, (answer) => {
+            socket.lastAuth = answer;
+            resolve(answer);
+          });
+        });
+        socket.once('connect_error', reject);
+      });
+      socket.authAnswer = await authenticated;
+      return socket;
+    },
+
+    async stop() {
+      for (const s of sockets) s.disconnect();
+      sockets.clear();
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      const result = await exited;
+      if (!process.env.ZN_KEEP_TEST_DATA) await rm(dataDir, { recursive: true, force: true });
+      return result;
+    },
+  };
+  return server;
+}
+
+// Resolves with the arguments of the next `event` on `socket`.
+export function nextEvent(socket, event) {
+  return new Promise((resolve) => socket.once(event, (...args) => resolve(args)));
+}
