@@ -14,6 +14,7 @@
 //   dev     pass --dev (default true)
 //   ui      folder passed as --ui
 //   env     extra environment variables for the server process
+//   dataDir an existing data folder to reuse (a restart); it is then left in place by stop()
 // The binary comes from ZN_SERVER_BIN (or build/.../zephyrnest-server). ZN_KEEP_TEST_DATA=1 keeps
 // the data folder after stop() for inspection.
 import { spawn, execFile } from 'node:child_process';
@@ -59,9 +60,9 @@ function iniText(config) {
     .join('\n\n') + '\n';
 }
 
-export async function startServer({ config = {}, dev = true, ui, env = {} } = {}) {
+export async function startServer({ config = {}, dev = true, ui, env = {}, dataDir: reuse } = {}) {
   const bin = serverBinary();
-  const dataDir = await mkdtemp(path.join(tmpdir(), 'zn-server-'));
+  const dataDir = reuse ?? await mkdtemp(path.join(tmpdir(), 'zn-server-'));
   const configFile = path.join(dataDir, 'test-config.ini');
   await writeFile(configFile, iniText(config));
 
@@ -181,7 +182,7 @@ export async function startServer({ config = {}, dev = true, ui, env = {} } = {}
       sockets.clear();
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
       const result = await exited;
-      if (!process.env.ZN_KEEP_TEST_DATA) await rm(dataDir, { recursive: true, force: true });
+      if (!process.env.ZN_KEEP_TEST_DATA && !reuse) await rm(dataDir, { recursive: true, force: true });
       return result;
     },
   };
