@@ -51,7 +51,7 @@ after(async () => {
 
 // A fresh browser context (empty storage) with the language pinned, the fake clock installed and,
 // when given, a saved game in place before the page's first load.
-async function openPet({ lang = 'es', save, time = NOON, viewport = { width: 1280, height: 800 } } = {}) {
+async function openPet({ lang = 'es', save, time = NOON, viewport = { width: 1280, height: 800 }, init } = {}) {
   // reduced motion: the sky's fades are instant, so screenshots show the final scene
   const context = await browser.newContext({ viewport, timezoneId: 'UTC', locale: 'es-ES', reducedMotion: 'reduce' });
   const page = await context.newPage();
@@ -64,6 +64,7 @@ async function openPet({ lang = 'es', save, time = NOON, viewport = { width: 128
       sessionStorage.setItem('seeded', '1');
     }
   }, { lang, save });
+  if (init) await page.addInitScript(...[init].flat());
   await page.clock.install({ time });
   await page.clock.pauseAt(time);
   await page.goto(`${origin}/pet.html`);
@@ -76,6 +77,65 @@ const coins = async (page) => Number(await page.locator('#coins').textContent())
 const needValue = async (page, need) => Number(await page.locator(`.need[data-need="${need}"] .need-value`).textContent());
 // Every achievement already earned, so that no reward or toast interferes with what a test counts.
 const ALL_ACHIEVEMENTS = ['first', 'named', 'hugger', 'clean', 'sleepy', 'fed', 'shopper', 'gamer'];
+
+// Speech recognition needs a microphone and an online service, so the voice tests replace the
+// web view's recogniser and synthesiser with scripted ones: window.__speech says what the user
+// "says" (or which error the recogniser reports) and records what Ravuzo speaks.
+function scriptedSpeech() {
+  const speech = { said: '', error: null, failStart: false, spoken: [] };
+  window.__speech = speech;
+  class ScriptedRecognition {
+    start() {
+      if (speech.failStart) throw new Error('busy');
+      setTimeout(() => {
+        this.onstart?.();
+        if (speech.error) {
+          this.onerror?.({ error: speech.error });
+        } else {
+          const result = (transcript, isFinal) => Object.assign([{ transcript }], { isFinal });
+          this.onresult?.({ resultIndex: 0, results: [result(speech.said.slice(0, 3), false)] });
+          this.onresult?.({ resultIndex: 0, results: [result(speech.said, true)] });
+        }
+        this.onend?.();
+      }, 20);
+    }
+    stop() {}
+  }
+  window.SpeechRecognition = ScriptedRecognition;
+  window.webkitSpeechRecognition = ScriptedRecognition;
+  const synth = {
+    speaking: false,
+    cancel() {},
+    getVoices: () => [{ lang: 'en-US', name: 'en' }, { lang: 'es-ES', name: 'es' }],
+    speak(utterance) {
+      speech.spoken.push({ text: utterance.text, pitch: utterance.pitch, rate: utterance.rate, voice: utterance.voice?.name });
+      utterance.onstart?.();
+      setTimeout(() => utterance.onend?.(), 500);
+    },
+  };
+  Object.defineProperty(window, 'speechSynthesis', { configurable: true, get: () => synth });
+  window.SpeechSynthesisUtterance = class ScriptedUtterance {
+    constructor(text) {
+      this.text = text;
+    }
+  };
+}
+
+function withoutSpeech(parts) {
+  if (parts.includes('recognition')) {
+    delete window.SpeechRecognition;
+    delete window.webkitSpeechRecognition;
+  }
+  if (parts.includes('synthesis')) Object.defineProperty(window, 'speechSynthesis', { configurable: true, get: () => undefined });
+}
+
+// Makes the page believe it was hidden or shown again, as a minimised window would.
+function setVisibility(page, state) {
+  return page.evaluate((state) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, state);
+}
 
 describe('pet page', () => {
   test('a first visit asks the name and greets with it', async () => {
@@ -208,6 +268,98 @@ describe('pet page', () => {
     assert.ok(Math.abs((await saved(page)).stats.hygiene - state.stats.hygiene) < 1e-6, 'a bath while asleep does nothing');
     await page.locator('[data-act="doWakeUp"]').click();
     assert.equal(await page.locator('#bubble').textContent(), '¡Buenos días! ☀️😊');
+    await close();
+  });
+
+  test('the voice panel listens, answers and speaks, and reports recogniser errors', async () => {
+    const { page, close } = await openPet({ save: { playerName: 'Ana', achievements: ALL_ACHIEVEMENTS }, init: scriptedSpeech });
+    await page.locator('#mic-fab').click();
+    assert.equal(await page.locator('#voice-status').textContent(), 'Presiona 🎤 para hablar — Ravuzo repetirá lo que digas');
+    const listen = async (speech) => {
+      await page.evaluate((speech) => Object.assign(window.__speech, { error: null, failStart: false }, speech), speech);
+      await page.locator('#voice-mic').click();
+      await page.clock.runFor(400);
+    };
+
+    const answers = [
+      ['Hola Ravuzo', '¡Hola! Estoy muy feliz de hablar contigo.', 1.9, 1.1],
+      ['hola ravuzo', 'Ya me lo habías dicho hace un momento, ¿tienes amnesia? 😂', 1.7, 1.1],
+      ['estoy triste', 'Oh... no estés así. Aquí estoy yo para animarte. ¿Quieres un abrazo?', 1.7, 1.1],
+    ];
+    for (const [said, answer, pitch, rate] of answers) {
+      await listen({ said });
+      assert.equal(await page.locator('#voice-transcript').textContent(), `✅ ${said}`);
+      assert.equal(await page.locator('#bubble').textContent(), answer);
+      const spoken = await page.evaluate(() => window.__speech.spoken.at(-1));
+      assert.deepEqual(spoken, { text: answer, pitch, rate, voice: 'es' }, said);
+      assert.equal(await page.locator('#voice-status').textContent(), '🗣️ Ravuzo está hablando...');
+      await page.clock.runFor(600);
+      assert.equal(await page.locator('#voice-status').textContent(), 'Presiona 🎤 para hablar de nuevo');
+    }
+
+    const failures = [
+      [{ error: 'not-allowed' }, '🚫 Permiso de micrófono denegado'],
+      [{ error: 'no-speech' }, '🤷 No escuché nada, intenta de nuevo'],
+      [{ error: 'network' }, '📡 Error de red'],
+      [{ error: 'aborted' }, 'Presiona 🎤 para hablar'],
+      [{ error: 'audio-capture' }, 'Error: audio-capture'],
+      [{ failStart: true }, '⚠️ No se pudo iniciar el micrófono'],
+    ];
+    for (const [speech, status] of failures) {
+      await listen(speech);
+      assert.equal(await page.locator('#voice-status').textContent(), status, JSON.stringify(speech));
+    }
+    await listen({ said: 'el cielo es azul' });
+    assert.match(await page.locator('#bubble').textContent(), /el cielo es azul|escucharte/);
+    await page.locator('[data-act="closeVoice"]').click();
+    assert.equal(await page.locator('#voice-panel').isVisible(), false);
+    await close();
+  });
+
+  test('without speech facilities the voice panel says what is missing', async () => {
+    const cases = [
+      [['recognition'], '⚠️ Sin micrófono. Solo TTS disponible.'],
+      [['recognition', 'synthesis'], '⚠️ Tu navegador no soporta voz. Usa Chrome.'],
+    ];
+    for (const [missing, status] of cases) {
+      const { page, errors, close } = await openPet({ save: { playerName: 'Ana' }, init: [withoutSpeech, missing] });
+      await page.locator('[data-act="openVoice"]').first().click();
+      assert.equal(await page.locator('#voice-status').textContent(), status);
+      await page.locator('#voice-mic').click();
+      assert.equal(await page.locator('#voice-status').textContent(), '⚠️ Usa Chrome para el micrófono');
+      assert.deepEqual(errors, []);
+      await close();
+    }
+  });
+
+  test('a hidden page draws nothing, and its needs catch up when it is shown again', async () => {
+    const countFrames = () => {
+      window.__frames = 0;
+      const clear = CanvasRenderingContext2D.prototype.clearRect;
+      CanvasRenderingContext2D.prototype.clearRect = function countedClear(...args) {
+        if (this.canvas.id === 'pet-canvas') window.__frames += 1;
+        return clear.apply(this, args);
+      };
+    };
+    const stats = { hunger: 50, sleep: 50, hygiene: 50, happy: 50, energy: 50 };
+    const { page, close } = await openPet({ save: { playerName: 'Ana', coins: 0, stats, achievements: ALL_ACHIEVEMENTS }, init: countFrames });
+    const frames = () => page.evaluate(() => window.__frames);
+    await page.clock.runFor(1000);
+    assert.ok(await frames() > 30, 'the pet is animated while visible');
+
+    await setVisibility(page, 'hidden');
+    const hiddenFrom = await frames();
+    await page.clock.runFor(60_000);
+    assert.equal(await frames(), hiddenFrom, 'no frame is drawn while hidden');
+    assert.ok(Math.abs((await saved(page)).stats.hunger - (50 - 61 * 0.04)) < 1e-6, 'needs keep counting');
+    assert.equal(await needValue(page, 'hunger'), 50, 'the bars wait for the page to be seen');
+    assert.equal(await coins(page), 0);
+
+    await setVisibility(page, 'visible');
+    assert.equal(await needValue(page, 'hunger'), 48);
+    assert.equal(await coins(page), 6, 'a coin for every 10 s awake');
+    await page.clock.runFor(500);
+    assert.ok(await frames() > hiddenFrom, 'animation resumes');
     await close();
   });
 

@@ -1,6 +1,6 @@
 // The pet page: loads the "pet" texts, then wires Ravuzo's game to the page's controls, the
 // animation loop and the timers. Nothing here talks to the backend.
-import { loadTranslations } from '../i18n/engine.js';
+import { loadTranslations, getCurrentLanguage } from '../i18n/engine.js';
 import { createView } from '../pet/view.js';
 import { createBubble } from '../pet/bubble.js';
 import { createSoundBoard } from '../pet/sounds.js';
@@ -60,6 +60,7 @@ function delegateActions(doc, actions) {
 
 export async function initPetPage({ doc = document, win = window } = {}) {
   await loadTranslations('pet');
+  doc.documentElement.lang = getCurrentLanguage();
 
   const random = Math.random;
   const now = () => Date.now();
@@ -135,9 +136,10 @@ export async function initPetPage({ doc = document, win = window } = {}) {
     resizeFrame = win.requestAnimationFrame(() => sky.drawStars());
   });
 
+  // Hidden, only the needs count (and are saved); coins and the on-screen work catch up on return.
   setInterval(() => {
     game.tickNeeds(visible());
-    game.tickCoins();
+    if (visible()) game.tickCoins();
   }, NEEDS_EVERY_MS);
   setInterval(() => { if (visible()) game.idleChatter(); }, IDLE_CHAT_EVERY_MS);
   setInterval(() => { if (visible()) sky.refresh(); }, SKY_EVERY_MS);

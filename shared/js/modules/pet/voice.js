@@ -50,6 +50,7 @@ export function createVoice({ doc = globalThis.document, win = globalThis, game,
       const done = () => {
         game.setSpeaking(false);
         game.calmDown();
+        setStatus('voice_again');
       };
       utterance.onstart = () => {
         game.setSpeaking(true);
