@@ -79,7 +79,7 @@ void Session::handle_poll(http::Respond respond) {
         if (self->pending_get_) {
             // Two long-polls at once: the client is confused; end the session.
             respond(error_response(RequestError::bad_request));
-            self->close_now("transport error", false);
+            self->close_now("transport error", CloseKind::error);
             return;
         }
         self->pending_get_ = std::move(respond);
@@ -99,7 +99,7 @@ void Session::handle_post(std::string body, http::Respond respond) {
         auto packets = decode_payload(body);
         if (!packets) {
             respond(error_response(RequestError::bad_request));
-            return self->close_now("parse error", false);
+            return self->close_now("parse error", CloseKind::error);
         }
         http::Response ok;
         ok.body = "ok";
@@ -139,7 +139,7 @@ void Session::accept_ws(asio::ip::tcp::socket socket, RawRequest request, bool p
     ws->stream.async_accept(*req, [self = shared_from_this(), ws, req](beast::error_code ec) {
         if (ec) {
             if (ws->probe) self->drop_probe();
-            else self->close_now("transport error", false);
+            else self->close_now("transport error", CloseKind::error);
             return;
         }
         self->on_ws_accepted(ws);
@@ -168,7 +168,7 @@ void Session::read_ws(const WsPtr& ws) {
             if (ws->probe && self->probe_ == ws) return self->drop_probe();
             if (self->ws_ == ws) {
                 const bool closed = ec == websocket::error::closed;
-                self->close_now(closed ? "transport close" : "transport error", true);
+                self->close_now(closed ? "transport close" : "transport error", CloseKind::client);
             }
             return;
         }
@@ -183,7 +183,7 @@ void Session::on_ws_frame(const WsPtr& ws, std::string data, bool binary) {
     std::optional<Packet> p = binary ? std::optional<Packet>(decode_binary_frame(data)) : decode_packet(data);
     if (!p || (!binary && p->binary)) {  // "b..." is only for long-polling bodies
         if (ws->probe) return drop_probe();
-        return close_now("parse error", true);
+        return close_now("parse error", CloseKind::error);
     }
     if (ws->probe) return on_probe_frame(ws, *p);
     on_packet(std::move(*p));
@@ -248,7 +248,7 @@ void Session::ws_write_next(const WsPtr& ws) {
         if (ec) {
             ws->out.clear();
             ws->writing = false;
-            if (self->ws_ == ws) self->close_now("transport error", true);
+            if (self->ws_ == ws) self->close_now("transport error", CloseKind::client);
             return;
         }
         self->ws_write_next(ws);
@@ -274,10 +274,10 @@ void Session::on_packet(Packet p) {
             return;
         case PacketType::close:
             debug("client closed");
-            return close_now("transport close", true);
+            return close_now("transport close", CloseKind::client);
         case PacketType::ping:
             // Heartbeats go from server to client in this protocol version.
-            return close_now("transport error", true);
+            return close_now("transport error", CloseKind::error);
         case PacketType::open:
         case PacketType::upgrade:
         case PacketType::noop:
@@ -298,7 +298,7 @@ void Session::enqueue(std::vector<Frame> frames) {
         debug("output buffer full");
         queue_.clear();
         queued_bytes_ = 0;
-        return close_now("transport error", true);
+        return close_now("transport error", CloseKind::error);
     }
     if (transport_ == Transport::websocket) return ws_enqueue(ws_, std::move(frames));
     for (auto& f : frames) queue_.push_back(std::move(f));
@@ -349,7 +349,7 @@ void Session::on_ping_timer() {
     if (closed_) return;
     if (awaiting_pong_) {
         debug("ping timeout");
-        return close_now("ping timeout", false);
+        return close_now("ping timeout", CloseKind::error);
     }
     awaiting_pong_ = true;
     enqueue({frame_of(PacketType::ping)});
@@ -361,11 +361,10 @@ void Session::on_ping_timer() {
 }
 
 void Session::close(std::string reason) {
-    asio::post(strand_, [self = shared_from_this(), reason = std::move(reason)] { self->close_now(reason, false); });
+    asio::post(strand_, [self = shared_from_this(), reason = std::move(reason)] { self->close_now(reason, CloseKind::graceful); });
 }
 
-// `client_initiated`: the client closed or broke the transport, so no close packet is owed.
-void Session::close_now(const std::string& reason, bool client_initiated) {
+void Session::close_now(const std::string& reason, CloseKind kind) {
     if (closed_) return;
     closed_ = true;
     debug(reason.c_str());
@@ -379,10 +378,10 @@ void Session::close_now(const std::string& reason, bool client_initiated) {
         if (ws_) ws_shutdown(ws_);
         finalize();
     } else if (pending_get_) {
-        queue_.push_back(frame_of(client_initiated ? PacketType::noop : PacketType::close));
+        queue_.push_back(frame_of(kind == CloseKind::client ? PacketType::noop : PacketType::close));
         flush_poll();
         finalize();
-    } else if (client_initiated) {
+    } else if (kind != CloseKind::graceful) {
         finalize();
     } else {
         // The client learns of the close on its next poll; wait for it a little.

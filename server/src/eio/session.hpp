@@ -77,7 +77,10 @@ private:
     void respond_poll(std::string body);
     void schedule_ping();
     void on_ping_timer();
-    void close_now(const std::string& reason, bool client_initiated);
+    // graceful: the server asked to close (queued packets are still delivered); error: a broken
+    // rule or a timeout; client: the client closed or broke the transport.
+    enum class CloseKind { graceful, error, client };
+    void close_now(const std::string& reason, CloseKind kind);
     void finalize();
     std::string open_packet(bool upgrades) const;
     void debug(const char* what) const;

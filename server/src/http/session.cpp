@@ -83,7 +83,11 @@ private:
             if (!realtime_) return send_simple(json_error(404, "Ruta no encontrada", "NOT_FOUND"), false);
             return hand_over_upgrade();
         }
-        if (realtime_) parser_->body_limit(realtime_->body_limit);
+        const std::size_t limit = realtime_ ? realtime_->body_limit : site_->options.body_limit;
+        // The parser checked Content-Length against the general limit already; apply this one.
+        if (auto length = parser_->content_length(); length && *length > limit)
+            return fail_read(bhttp::error::body_limit);
+        parser_->body_limit(limit);
         if (auto expect = head[bhttp::field::expect]; beast::iequals(expect, "100-continue")) {
             auto cont = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, head.version());
             return bhttp::async_write(stream_, *cont,

@@ -1,0 +1,55 @@
+// Starts `zephyrnest-server conformance` on a free loopback port and stops it.
+//   const fx = await startFixture({ engineOnly: false });  // fx.url, fx.wsUrl, fx.path
+//   await fx.stop();
+import { spawn } from "node:child_process";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import fs from "node:fs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, "../../../..");
+
+export function serverBin() {
+  const candidates = [
+    process.env.ZN_SERVER_BIN,
+    path.join(repo, "build-server-net/server/zephyrnest-server"),
+    path.join(repo, "build/server/zephyrnest-server"),
+  ].filter(Boolean);
+  const found = candidates.find((p) => fs.existsSync(p));
+  if (!found) throw new Error("zephyrnest-server not found: set ZN_SERVER_BIN");
+  return found;
+}
+
+export async function startFixture({ engineOnly = false } = {}) {
+  const args = ["conformance", "--port", "0"];
+  if (engineOnly) args.push("--engine-only");
+  const child = spawn(serverBin(), args, { stdio: ["ignore", "pipe", "pipe"] });
+  let stderr = "";
+  child.stderr.on("data", (d) => (stderr += d));
+  const port = await new Promise((resolve, reject) => {
+    let out = "";
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = /listening on [\d.]+:(\d+)/.exec(out);
+      if (m) resolve(Number(m[1]));
+    });
+    child.once("exit", (code) => reject(new Error(`fixture exited with ${code}: ${stderr}`)));
+  });
+  const base = `127.0.0.1:${port}`;
+  return {
+    port,
+    url: `http://${base}`,
+    wsUrl: `ws://${base}`,
+    path: engineOnly ? "/engine.io/" : "/socket.io/",
+    get stderr() {
+      return stderr;
+    },
+    alive: () => child.exitCode === null && child.signalCode === null,
+    async stop() {
+      if (child.exitCode !== null || child.signalCode !== null) return;
+      const exited = new Promise((r) => child.once("exit", r));
+      child.kill("SIGTERM");
+      await exited;
+    },
+  };
+}
