@@ -10,9 +10,10 @@ export const PAGE_ORIGIN = 'http://zephyrnest.test';
 
 const GLOBALS = [
   'window', 'document', 'localStorage', 'sessionStorage', 'navigator', 'location', 'MutationObserver',
-  'HTMLElement', 'Node', 'CustomEvent', 'Event', 'KeyboardEvent', 'getComputedStyle',
+  'HTMLElement', 'Node', 'CustomEvent', 'getComputedStyle',
 ];
-// FormData, Blob, Headers and fetch stay Node's own, so requests can really be sent.
+// FormData, Blob, Headers, fetch and Event stay Node's own, so requests can really be sent
+// (jsdom's WebSocket builds on Node's Event); page events in tests use window.Event.
 
 /** Creates a jsdom window at `url` and makes its objects the process globals. Returns the JSDOM. */
 export function installDom({ url = `${PAGE_ORIGIN}/index.html`, html = '<!DOCTYPE html><html><head></head><body></body></html>' } = {}) {
