@@ -69,7 +69,8 @@ class Namespace {
 public:
     virtual ~Namespace() = default;
     virtual const std::string& name() const = 0;
-    // Called for every socket that joins this namespace.
+    // Adds a callback for every socket that joins this namespace. Callbacks add up: all run, in
+    // the order they were added, on the connection's strand, before any event of the socket.
     virtual void on_connection(std::function<void(const SocketRef&)> fn) = 0;
 
     BroadcastOperator to(const Room& room) { return BroadcastOperator(*this).to(room); }
