@@ -65,7 +65,8 @@ async function openPet({ lang = 'es', save, time = NOON, viewport = { width: 128
     }
   }, { lang, save });
   if (init) await page.addInitScript(...[init].flat());
-  await page.clock.install({ time });
+  // the installed clock runs until paused: start it a little earlier so the pause lands on `time`
+  await page.clock.install({ time: time.getTime() - 10_000 });
   await page.clock.pauseAt(time);
   await page.goto(`${origin}/pet.html`);
   await page.waitForFunction(() => typeof window.giveFood === 'function');
