@@ -1,0 +1,78 @@
+// Chromium for end-to-end tests: Debian's /usr/bin/chromium through playwright-core, headless,
+// plus the real server serving the pages (tests/server/helpers/server.mjs).
+//
+//   const env = await startBrowserEnv();            // server (fresh data, --ui shared) + browser
+//   const page = await env.newPage({ lang: 'es' }); // clean storage, language pinned
+//   await page.goto(env.url('index.html'));
+//   ...
+//   await env.stop();
+import { chromium } from 'playwright-core';
+import { existsSync } from 'node:fs';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startServer, serverBinary } from '../../server/helpers/server.mjs';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+export const SHARED_DIR = path.join(ROOT, 'shared');
+export const ARTIFACTS_DIR = path.join(ROOT, 'tests', 'e2e', 'artifacts');
+
+export const CHROMIUM_ARGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
+];
+
+export function chromiumPath() {
+  return process.env.CHROMIUM_BIN || '/usr/bin/chromium';
+}
+
+/** Why end-to-end tests cannot run here, or false when they can. */
+export function missingRequirement() {
+  if (!existsSync(chromiumPath())) return `Chromium not found at ${chromiumPath()}`;
+  if (!existsSync(path.join(SHARED_DIR, 'libs', 'socket.io'))) return 'shared/libs is missing: run `node tools/copy-libs.mjs`';
+  try {
+    serverBinary();
+  } catch (err) {
+    return err.message;
+  }
+  return false;
+}
+
+export async function startBrowserEnv({ viewport = { width: 1280, height: 800 } } = {}) {
+  const server = await startServer({ ui: SHARED_DIR });
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
+  const contexts = new Set();
+  return {
+    server,
+    browser,
+    url: (page) => `${server.origin}/${page.replace(/^\//, '')}`,
+
+    /**
+     * A page in a fresh context (empty storage) whose interface language is pinned to `lang`
+     * (unless null). `logs` collects the page's console lines.
+     */
+    async newPage({ lang = 'es', size = viewport, initScript } = {}) {
+      const context = await browser.newContext({ viewport: size, locale: 'es-ES' });
+      contexts.add(context);
+      if (lang) await context.addInitScript((l) => { if (!localStorage.getItem('app-lang')) localStorage.setItem('app-lang', l); }, lang);
+      if (initScript) await context.addInitScript(initScript);
+      const page = await context.newPage();
+      page.logs = [];
+      page.on('console', (msg) => page.logs.push(`${msg.type()}: ${msg.text()}`));
+      page.on('pageerror', (err) => page.logs.push(`pageerror: ${err.message}`));
+      return page;
+    },
+
+    /** Saves a screenshot under tests/e2e/artifacts/ for review. */
+    async screenshot(page, name) {
+      await mkdir(ARTIFACTS_DIR, { recursive: true });
+      await page.screenshot({ path: path.join(ARTIFACTS_DIR, `${name}.png`) });
+    },
+
+    async stop() {
+      for (const context of contexts) await context.close().catch(() => {});
+      await browser.close();
+      await server.stop();
+    },
+  };
+}
