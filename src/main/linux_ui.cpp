@@ -1,6 +1,8 @@
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "main/ui.hpp"
 
 namespace zn::ui {
@@ -8,11 +10,9 @@ namespace zn::ui {
 Result<bool> init(int& argc, char**& argv) {
     // The foreground watcher talks to the X server from its own thread on its own connection.
     XInitThreads();
-    GError* error = nullptr;
-    if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &error)) {
-        std::string message = error ? error->message : "no se puede abrir la pantalla";
-        if (error) g_error_free(error);
-        return Error{message};
+    if (!gtk_init_check(&argc, &argv)) {
+        const char* display = g_getenv("DISPLAY");
+        return Error{std::string("no se puede abrir la pantalla (DISPLAY=") + (display ? display : "") + ")"};
     }
     return true;
 }

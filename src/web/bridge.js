@@ -19,12 +19,24 @@
     const CALL = 'zephyrnest:call';
     const REPLY = 'zephyrnest:reply';
     const EVENT = 'zephyrnest:event';
+    const HELLO = 'zephyrnest:hello';
+    const READY = 'zephyrnest:ready';
     const doc = document;
     const send = (type, message) =>
         doc.dispatchEvent(new CustomEvent(type, { detail: JSON.stringify(message) }));
 
     const pending = new Map();
     let nextCallId = 1;
+
+    // Calls wait until the host side is listening; whichever script the page runs first, the
+    // hello/ready exchange tells this one when that is.
+    let hostReady = false;
+    const queued = [];
+    doc.addEventListener(READY, () => {
+        if (hostReady) return;
+        hostReady = true;
+        for (const message of queued.splice(0)) send(CALL, message);
+    });
 
     doc.addEventListener(REPLY, (event) => {
         let message;
@@ -52,7 +64,8 @@
                 return;
             }
             pending.set(id, { resolve, reject });
-            send(CALL, message);
+            if (hostReady) send(CALL, message);
+            else queued.push(message);
         });
     }
 
@@ -96,8 +109,9 @@
         writeText: (text) => invoke('plugin:clipboard|write_text', { text: String(text) }),
     });
 
-    // Notifications: shown by the host; the returned object raises no events. The permission
-    // reads "default" until the first asynchronous step, then what the host answers.
+    // Notifications: shown by the host; the returned object raises no events. The host shows
+    // them without asking the user: the permission reads "default" until the script's first
+    // asynchronous step and "granted" from then on.
     let permission = 'default';
     const readPermission = (answer) =>
         answer === 'prompt' || answer === 'prompt-with-rationale' ? 'default' : String(answer);
@@ -131,12 +145,9 @@
             return false;
         }
     }
-    Promise.resolve()
-        .then(() => invoke('plugin:notification|is_permission_granted'))
-        .then((granted) => {
-            permission = granted ? 'granted' : 'default';
-        })
-        .catch(() => {});
+    Promise.resolve().then(() => {
+        permission = 'granted';
+    });
 
     Object.defineProperty(window, 'Notification', {
         value: HostNotification,
@@ -149,4 +160,5 @@
         configurable: false,
         enumerable: false,
     });
+    doc.dispatchEvent(new CustomEvent(HELLO));
 })();

@@ -1,7 +1,9 @@
 // The host side of the bridge, run in a private script world of top-level pages of the app
 // origin. Calls arrive from bridge.js as "zephyrnest:call" events and go to the host's message
 // handler; answers and host events go back as "zephyrnest:reply" and "zephyrnest:event".
-// The host emits an event by running __znEmit(name, payload) in this world.
+// The host emits an event by running __znEmit(name, payload) in this world. A
+// "zephyrnest:ready" event (sent at start and in answer to "zephyrnest:hello") tells bridge.js
+// that calls can flow.
 (() => {
     'use strict';
     const handler =
@@ -32,4 +34,9 @@
     });
 
     window.__znEmit = (event, payload) => send('zephyrnest:event', { event, payload });
+
+    // Tell the page's half of the bridge that calls can flow, now and whenever it asks.
+    const ready = () => doc.dispatchEvent(new CustomEvent('zephyrnest:ready'));
+    doc.addEventListener('zephyrnest:hello', ready);
+    ready();
 })();
