@@ -163,12 +163,17 @@ describe('pet page', () => {
     }
   });
 
-  test('a returning player is greeted by name without the dialog', async () => {
-    const { page, close } = await openPet({ save: { playerName: 'Ana', achievements: ALL_ACHIEVEMENTS } });
+  test('a returning player is greeted by name without the dialog and welcomed with an achievement', async () => {
+    const { page, close } = await openPet({ save: { playerName: 'Ana' } });
     await page.clock.runFor(1000);
     assert.equal(await page.locator('#welcome').isVisible(), false);
     assert.equal(await page.locator('#greeting').textContent(), '¡Hola, Ana! 👋');
     assert.equal(await page.locator('#bubble').textContent(), '¡Hola de nuevo, Ana! 💕');
+    assert.deepEqual((await saved(page)).achievements, []);
+    await page.clock.runFor(1100);
+    assert.deepEqual((await saved(page)).achievements, ['first']);
+    assert.equal(await coins(page), 110);
+    assert.match(await page.locator('.toast').textContent(), /🏆.*¡Bienvenido!.*Primera vez con Ravuzo.*\+10/);
     await close();
   });
 
@@ -197,6 +202,52 @@ describe('pet page', () => {
       assert.deepEqual((await saved(page)).stats, before.stats, food);
       assert.equal(await coins(page), 2, food);
     }
+    await close();
+  });
+
+  test('care actions, touches and colours change the needs, the words and the achievements', async () => {
+    const stats = { hunger: 40, sleep: 40, hygiene: 40, happy: 40, energy: 40 };
+    const { page, errors, close } = await openPet({ save: { playerName: 'Ana', coins: 0, stats, achievements: ['first'] } });
+    const speechTap = ['¡Auch! 😤', '¡Oye! 😡', '¡Para ya! 😠'];
+    const cases = [
+      { act: 'doBrush', says: ['¡Qué limpio me dejas! 🪥✨'], gains: { hygiene: 20, happy: 5 } },
+      { act: 'doTickle', says: ['¡Jajaja! ¡Para! 😂'], gains: { happy: 12 } },
+      { act: 'doHug', says: ['¡Te quiero mucho! 🤗💕'], gains: { happy: 15 }, earns: 'hugger' },
+      { act: 'doBath', says: ['¡Splash! 💦 ¡Qué frío!'], gains: { hygiene: 40, happy: 10 }, earns: 'clean' },
+      { act: 'doTap', says: speechTap, gains: {} },
+      { act: 'doHug', says: ['¡Te quiero mucho! 🤗💕'], gains: { happy: 15 } },
+      { act: 'doSleep', says: ['Zzz... 😴'], gains: {}, earns: 'sleepy' },
+    ];
+    for (const { act, says, gains, earns } of cases) {
+      const before = await saved(page);
+      await page.locator(`.action[data-act="${act}"]`).click();
+      const after = await saved(page);
+      assert.ok(says.includes(await page.locator('#bubble').textContent()), act);
+      for (const [need, value] of Object.entries(after.stats)) {
+        assert.equal(value, Math.min(100, before.stats[need] + (gains[need] ?? 0)), `${act} ${need}`);
+      }
+      assert.deepEqual(after.achievements, earns ? [...before.achievements, earns] : before.achievements, act);
+      assert.equal(after.coins, before.coins + (earns ? 10 : 0), act);
+    }
+    await page.locator('.action[data-act="doWakeUp"]').click();
+
+    const canvas = await page.locator('#pet-canvas').boundingBox();
+    const touch = (x, y) => page.mouse.click(canvas.x + (x / 300) * canvas.width, canvas.y + (y / 300) * canvas.height);
+    let happy = (await saved(page)).stats.happy;
+    await touch(10, 10);
+    assert.equal((await saved(page)).stats.happy, happy, 'a touch beside the pet only makes it jump');
+    happy = Math.min(100, happy + 8);
+    await touch(150, 170);
+    assert.equal((await saved(page)).stats.happy, happy, 'petting adds 8 happiness');
+    assert.ok(['¡Me gusta! 💕', '¡Aww! ❤️', '¡Más! 🥰'].includes(await page.locator('#bubble').textContent()));
+
+    await page.locator('.tab[data-tab="style"]').click();
+    await page.locator('.swatch[data-arg="#c3b1e1"]').click();
+    assert.equal(await page.locator('#bubble').textContent(), '¡Nuevo look! 🎨😍');
+    assert.deepEqual(await page.locator('.swatch.active').evaluateAll((dots) => dots.map((dot) => dot.dataset.arg2)), ['#a090c0']);
+    const { blobColor, blobShadow } = await saved(page);
+    assert.deepEqual([blobColor, blobShadow], ['#c3b1e1', '#a090c0']);
+    assert.deepEqual(errors, []);
     await close();
   });
 
