@@ -97,8 +97,13 @@ void Router::add(std::string method, std::string pattern, Handler handler) {
             throw std::invalid_argument("'*' must be the last segment: " + pattern);
         r.segments.emplace_back(seg);
     }
+    auto shape = [](const std::vector<std::string>& segments) {
+        std::vector<std::string> out;
+        for (const auto& s : segments) out.push_back(s.front() == ':' ? ":" : s);
+        return out;
+    };
     for (const auto& other : impl_->routes)
-        if (other.method == method && other.segments == r.segments)
+        if (other.method == method && shape(other.segments) == shape(r.segments))
             throw std::invalid_argument("duplicate route: " + method + " " + pattern);
     r.method = std::move(method);
     r.pattern = std::move(pattern);
