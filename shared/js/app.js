@@ -3,47 +3,15 @@
 import { loadTranslations } from './modules/i18n/engine.js';
 import { ensureFirstLanguage } from './modules/i18n/languages.js';
 import { fetchCurrentUser } from './modules/state.js';
-
-const LAST_PATH_KEY = 'app_last_visited_path';
-
-// Pages with a translation namespace of their own; any other page uses "home".
-const PAGE_NAMESPACES = new Set([
-  'home', 'index', 'register', 'chat', 'chat_list', 'group_info', 'chat_master', 'settings', 'profile', 'themes',
-  'search', 'shop', 'comments', 'create_post', 'user_profile', 'followers_list', 'music_detail', 'categorize_apps',
-  'bot_list', 'bot_manager', 'bot_factory', 'bot_editor', 'badge_manager', 'moderation', 'video_feed', 'live_watch',
-  'admin_shop_upload', 'game_communities', 'stream_stats',
-]);
+import { LAST_PATH_KEY, pageNameOf, isEntryPage, namespaceOf, entryDestination } from './modules/navigation.js';
 
 const ENTRY_MODULES = {
   index: () => import('./modules/pages/index.js').then((m) => m.initIndexPage()),
   register: () => import('./modules/pages/register.js').then((m) => m.initRegisterPage()),
 };
 
-/** The page name of a path: the file name without ".html"; "index" for the root. */
-export function pageNameOf(path) {
-  const file = path.split('/').pop() || 'index.html';
-  return file.replace(/\.html$/, '');
-}
-
-export function isEntryPage(path) {
-  return path.includes('index.html') || path.includes('register.html') || path === '/' || path.endsWith('/');
-}
-
-/** The namespace the shell loads for a page. */
-export function namespaceOf(pageName) {
-  if (PAGE_NAMESPACES.has(pageName)) return pageName;
-  console.log(`[i18n] La página '${pageName}' no tiene módulo propio, usando 'home' como fallback.`);
-  return 'home';
-}
-
-export function showBody() {
+function showBody() {
   document.body.classList.remove('is-booting');
-}
-
-/** Where an entry page sends a signed-in user: the last recorded page, else home. */
-export function entryDestination(lastPath) {
-  const usable = lastPath && !lastPath.includes('index.html') && !lastPath.includes('register.html') && !/^[a-z]+:|^\/\//i.test(lastPath);
-  return usable ? `/${lastPath.replace(/^\/+/, '')}` : 'home.html';
 }
 
 async function routeEntryPage(name) {

@@ -6,7 +6,14 @@
  * are kept in `visits` ({how, url}) instead of navigating.
  */
 export function installFakeLocation(start = 'http://zephyrnest.test/index.html') {
-  let current = new URL(start);
+  const fake = createFakeLocation(start);
+  Object.defineProperty(globalThis, 'location', { value: fake, configurable: true, writable: true });
+  return fake;
+}
+
+/** A location recorder like installFakeLocation's, without installing it. */
+export function createFakeLocation(start) {
+  const current = new URL(start);
   const visits = [];
   const fake = {
     visits,
@@ -20,9 +27,20 @@ export function installFakeLocation(start = 'http://zephyrnest.test/index.html')
     get origin() { return current.origin; },
     get protocol() { return current.protocol; },
     get hash() { return current.hash; },
+    get host() { return current.host; },
   };
-  Object.defineProperty(globalThis, 'location', { value: fake, configurable: true, writable: true });
   return fake;
+}
+
+/** A Storage-like object over a plain map, for scripts run outside a DOM. */
+export function memoryStorage(entries = {}) {
+  const map = new Map(Object.entries(entries));
+  return {
+    getItem: (k) => (map.has(k) ? map.get(k) : null),
+    setItem: (k, v) => map.set(k, String(v)),
+    removeItem: (k) => map.delete(k),
+    clear: () => map.clear(),
+  };
 }
 
 /**

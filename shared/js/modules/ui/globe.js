@@ -33,6 +33,24 @@ export function sampleLandPoints({ data, width, height }, { step = SAMPLE_STEP, 
   return positions;
 }
 
+// A soft round dot, so that points are discs rather than squares.
+function dotTexture(THREE) {
+  const size = 64;
+  const canvas = document.createElement('canvas');
+  canvas.width = size;
+  canvas.height = size;
+  const ctx = canvas.getContext('2d');
+  const gradient = ctx.createRadialGradient(size / 2, size / 2, 0, size / 2, size / 2, size / 2);
+  gradient.addColorStop(0, 'rgba(255,255,255,1)');
+  gradient.addColorStop(0.55, 'rgba(255,255,255,0.95)');
+  gradient.addColorStop(1, 'rgba(255,255,255,0)');
+  ctx.fillStyle = gradient;
+  ctx.beginPath();
+  ctx.arc(size / 2, size / 2, size / 2, 0, Math.PI * 2);
+  ctx.fill();
+  return new THREE.CanvasTexture(canvas);
+}
+
 function loadPixels(url) {
   return new Promise((resolve, reject) => {
     const img = new Image();
@@ -63,7 +81,10 @@ export async function mountGlobe(container, { mapUrl = MAP_URL } = {}) {
 
     const geometry = new THREE.BufferGeometry();
     geometry.setAttribute('position', new THREE.Float32BufferAttribute(sampleLandPoints(pixels), 3));
-    const material = new THREE.PointsMaterial({ color: 0xffffff, size: POINT_SIZE, transparent: true, opacity: 0.9 });
+    const texture = dotTexture(THREE);
+    const material = new THREE.PointsMaterial({
+      color: 0xffffff, size: POINT_SIZE, map: texture, transparent: true, alphaTest: 0.05, depthWrite: false, opacity: 0.92,
+    });
     const globe = new THREE.Points(geometry, material);
     globe.rotation.x = Math.PI;
     globe.rotation.y = -Math.PI / 2.1;
@@ -92,6 +113,7 @@ export async function mountGlobe(container, { mapUrl = MAP_URL } = {}) {
       cancelAnimationFrame(frame);
       observer.disconnect();
       geometry.dispose();
+      texture.dispose();
       material.dispose();
       renderer.dispose();
       renderer.domElement.remove();
