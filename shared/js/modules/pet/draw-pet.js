@@ -2,6 +2,7 @@
 import { lighten } from './color.js';
 import { PET_CENTER } from './motion.js';
 import { drawHat, drawGlasses, heartPath, EYE_X, EYE_Y } from './accessories-art.js';
+import { emojiFont } from './emoji.js';
 
 export const PET_CANVAS_SIZE = 300;
 const INK = '#2b2233';
@@ -290,7 +291,7 @@ function particles(ctx, motion) {
       ctx.strokeText(p.text, p.x, p.y);
       ctx.fillText(p.text, p.x, p.y);
     } else {
-      ctx.font = `${p.size}px "Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", sans-serif`;
+      ctx.font = emojiFont(p.size);
       ctx.fillText(p.text, p.x, p.y);
     }
   }

@@ -1,5 +1,6 @@
 // "Catch the food": move the basket under the falling food and away from the bad items.
 import { clamp, drawEmoji, framesIn, spawnEvery } from './common.js';
+import { pickRandom } from '../rules.js';
 
 const GOOD = ['🍎', '🍕', '🍦', '🍔', '⭐'];
 const BAD = ['💣', '🌊'];
@@ -18,9 +19,8 @@ export default {
     const timer = { elapsed: 0 };
     const spawn = () => {
       const bad = random() < BAD_CHANCE;
-      const pool = bad ? BAD : GOOD;
       items.push({
-        emoji: pool[Math.min(pool.length - 1, Math.floor(random() * pool.length))],
+        emoji: pickRandom(bad ? BAD : GOOD, random),
         bad,
         x: 15 + random() * (width - 30),
         y: -12,

@@ -8,12 +8,7 @@ export const framesIn = (dt) => dt * 60;
 
 export const clamp = (value, min, max) => Math.min(max, Math.max(min, value));
 
-export function drawEmoji(ctx, emoji, x, y, size) {
-  ctx.font = `${size}px "Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", sans-serif`;
-  ctx.textAlign = 'center';
-  ctx.textBaseline = 'middle';
-  ctx.fillText(emoji, x, y);
-}
+export { drawEmoji } from '../emoji.js';
 
 // Calls spawn once per whole `every` seconds accumulated in `timer.elapsed`.
 export function spawnEvery(timer, dt, every, spawn) {

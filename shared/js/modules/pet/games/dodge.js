@@ -1,5 +1,6 @@
 // "Dodge everything": keep the bubble away from the falling obstacles as long as possible.
 import { clamp, drawEmoji, framesIn, spawnEvery } from './common.js';
+import { pickRandom } from '../rules.js';
 
 const OBSTACLES = ['☄️', '💣', '🌊', '❌'];
 const PLAYER_RISE = 50;
@@ -22,7 +23,7 @@ export default {
     let speed = START_SPEED;
     const spawn = () => {
       obstacles.push({
-        emoji: OBSTACLES[Math.min(OBSTACLES.length - 1, Math.floor(random() * OBSTACLES.length))],
+        emoji: pickRandom(OBSTACLES, random),
         x: 12 + random() * (width - 24),
         y: -12,
         speed,

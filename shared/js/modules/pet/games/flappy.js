@@ -1,6 +1,6 @@
 // "Flappy": keep the bubble in the air and through the gaps between the pipes.
 // The bubble hovers until the first tap so the player is ready when gravity starts.
-import { framesIn, spawnEvery } from './common.js';
+import { drawEmoji, framesIn, spawnEvery } from './common.js';
 
 const BIRD_X = 50;
 const BIRD_RADIUS = 12;
@@ -79,10 +79,7 @@ export default {
         ctx.save();
         ctx.translate(BIRD_X, this.y + bob);
         ctx.rotate(Math.max(-0.5, Math.min(0.8, this.vy * 0.06)));
-        ctx.font = '28px "Noto Color Emoji", sans-serif';
-        ctx.textAlign = 'center';
-        ctx.textBaseline = 'middle';
-        ctx.fillText('🫧', 0, 0);
+        drawEmoji(ctx, '🫧', 0, 0, 28);
         ctx.restore();
         if (!this.started && tapToStart) {
           ctx.fillStyle = 'rgba(0, 0, 0, 0.45)';
