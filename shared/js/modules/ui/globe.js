@@ -12,7 +12,9 @@ const TURN_PER_FRAME = 0.005;
 
 /**
  * Points on a sphere of `radius` for every `step`-th pixel (both directions) of an RGBA picture
- * whose mean of red, green and blue exceeds 200. Column → longitude, row → latitude.
+ * whose mean of red, green and blue exceeds 200. Column → longitude (−180°…180°), row →
+ * latitude (−90° at the top row). With the globe's initial flip (π about x, z mirrored) the
+ * picture's north ends up at the top and east to the right, as seen from outside.
  * Answers a flat array x, y, z, x, y, z ...
  */
 export function sampleLandPoints({ data, width, height }, { step = SAMPLE_STEP, radius = RADIUS } = {}) {
@@ -21,12 +23,12 @@ export function sampleLandPoints({ data, width, height }, { step = SAMPLE_STEP, 
     for (let x = 0; x < width; x += step) {
       const i = (y * width + x) * 4;
       if ((data[i] + data[i + 1] + data[i + 2]) / 3 <= BRIGHTNESS_THRESHOLD) continue;
-      const lon = (x / width) * Math.PI * 2;
-      const lat = (y / height) * Math.PI;
+      const lon = (x / width) * Math.PI * 2 - Math.PI;
+      const lat = (y / height) * Math.PI - Math.PI / 2;
       positions.push(
-        radius * Math.sin(lat) * Math.cos(lon),
-        radius * Math.cos(lat),
-        radius * Math.sin(lat) * Math.sin(lon),
+        radius * Math.cos(lat) * Math.cos(lon),
+        radius * Math.sin(lat),
+        -radius * Math.cos(lat) * Math.sin(lon),
       );
     }
   }
