@@ -3,7 +3,13 @@
 import { loadTranslations } from './modules/i18n/engine.js';
 import { ensureFirstLanguage } from './modules/i18n/languages.js';
 import { fetchCurrentUser } from './modules/state.js';
+import { getSocket } from './modules/socket.js';
 import { LAST_PATH_KEY, pageNameOf, isEntryPage, namespaceOf, entryDestination } from './modules/navigation.js';
+
+// Page modules of the signed-in pages this build has, by page name.
+const PAGE_MODULES = {
+  home: () => import('./modules/pages/home.js').then((m) => m.initHomePage()),
+};
 
 const ENTRY_MODULES = {
   index: () => import('./modules/pages/index.js').then((m) => m.initIndexPage()),
@@ -26,15 +32,34 @@ async function routeEntryPage(name) {
   showBody();
 }
 
-async function routeOtherPage() {
+async function startRealtime() {
+  try {
+    await getSocket();
+  } catch (err) {
+    console.error('❌ APP: Error durante la inicialización de módulos en tiempo real:', err);
+  }
+}
+
+async function routeOtherPage(name) {
   showBody();
-  if (!localStorage.getItem('authToken')) {
+  const user = localStorage.getItem('authToken') ? await fetchCurrentUser() : null;
+  if (!user) {
     console.warn('🚫 Acceso no autorizado o sesión no cargada.');
-    localStorage.removeItem(LAST_PATH_KEY);
-    location.replace('index.html');
+    // A token the backend could not confirm (unreachable) stays, and so does the page.
+    if (!localStorage.getItem('authToken')) {
+      localStorage.removeItem(LAST_PATH_KEY);
+      location.replace('index.html');
+    }
     return;
   }
-  if (!(await fetchCurrentUser())) console.warn('🚫 Acceso no autorizado o sesión no cargada.');
+  if (!document.documentElement.classList.contains('embedded')) await startRealtime();
+  // Where a later start resumes; the profile editor is never recorded.
+  if (name !== 'profile') localStorage.setItem(LAST_PATH_KEY, location.pathname.replace(/^\/+/, '') + location.search);
+  try {
+    await PAGE_MODULES[name]?.();
+  } catch (err) {
+    console.error('Error crítico cargando módulo para:', name, err);
+  }
 }
 
 async function start() {
@@ -48,7 +73,7 @@ async function start() {
       console.error('[i18n] Error cargando traducciones:', err),
     );
     if (entry) await routeEntryPage(name === 'register' ? 'register' : 'index');
-    else await routeOtherPage();
+    else await routeOtherPage(name);
   } catch (err) {
     console.error('❌ [BOOT] Error fatal:', err);
     showBody();

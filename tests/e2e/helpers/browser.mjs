@@ -76,3 +76,23 @@ export async function startBrowserEnv({ viewport = { width: 1280, height: 800 } 
     },
   };
 }
+
+/** Resolves once the element matching `selector` shows exactly `text` (a RegExp matches instead). */
+export async function waitForText(page, selector, text) {
+  const pattern = text instanceof RegExp ? { source: text.source, flags: text.flags } : null;
+  await page.waitForFunction(
+    ({ selector, text, pattern }) => {
+      const el = document.querySelector(selector);
+      if (!el) return false;
+      const value = el.textContent.trim();
+      return pattern ? new RegExp(pattern.source, pattern.flags).test(value) : value === text;
+    },
+    { selector, text: pattern ? null : text, pattern },
+  );
+  return (await page.textContent(selector)).trim();
+}
+
+/** The interface's local storage entry `key` in `page`. */
+export function storageItem(page, key) {
+  return page.evaluate((k) => localStorage.getItem(k), key);
+}
