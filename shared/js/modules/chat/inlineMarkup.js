@@ -1,0 +1,62 @@
+// Inline markup of message text: mentions of members and roles and custom emojis, built over the
+// escaped text so that nothing a user typed can become markup.
+import { API_BASE_URL } from '../api.js';
+import { escapeHtml, isHttpUrl } from '../utils.js';
+import { t } from '../i18n/engine.js';
+
+const MEMBER_MENTION = /\[M:(\d+|all)(?::([^\]]*))?\]/g;
+const ROLE_MENTION = /\[R:(\d+):([^\]:]*)(?::([^\]]*))?\]/g;
+const CUSTOM_EMOJI = /\[E:([^\]]+)\]/g;
+const SAFE_COLOUR = /^(#[0-9a-fA-F]{3,8}|[a-zA-Z]{3,20}|(rgb|hsl)a?\([0-9.,%\s]+\))$/;
+
+/** A CSS colour that may be written into a style attribute, or null. */
+export function safeColour(value) {
+  const colour = String(value ?? '').trim();
+  return SAFE_COLOUR.test(colour) ? colour : null;
+}
+
+/** Animated custom emojis are lottie files. */
+export function isAnimatedEmoji(file) {
+  return /\.(json|lottie)$/i.test(String(file));
+}
+
+/** The address of a custom emoji file: links as they are, names under "/uploads/emojis/". */
+export function emojiUrl(file) {
+  const name = String(file ?? '');
+  if (name.startsWith('http')) return isHttpUrl(name) ? name : '';
+  return `${API_BASE_URL}/uploads/emojis/${name}`;
+}
+
+/** Markup of one inline emoji for an already escaped file name. */
+function emojiMarkup(escapedFile, rawFile, size) {
+  const src = emojiUrl(rawFile);
+  if (!src) return escapeHtml(`[E:${rawFile}]`);
+  const dims = size ? ` style="width:${size}px;height:${size}px"` : '';
+  if (isAnimatedEmoji(rawFile)) {
+    return `<dotlottie-player class="inline-emoji is-animated" src="${escapeHtml(src)}" data-file="${escapedFile}" loop${dims}></dotlottie-player>`;
+  }
+  return `<img class="inline-emoji" src="${escapeHtml(src)}" data-file="${escapedFile}" alt="" draggable="false"${dims}>`;
+}
+
+function unescape(value) {
+  return value.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&amp;/g, '&');
+}
+
+/**
+ * Text → markup: escaped text, "[M:id:name]" and "[R:id:name:colour]" as mention chips and
+ * "[E:file]" as inline emojis (images, or looping animation players for lottie files).
+ */
+export function parseInlineEmojis(text, { emojiSize } = {}) {
+  let html = escapeHtml(text ?? '');
+  html = html.replace(MEMBER_MENTION, (_m, id, name) => {
+    const label = name || (id === 'all' ? t('mention_everyone') : t('mention_user_fallback'));
+    return `<span class="mention-chip" data-user-id="${id}">@${label}</span>`;
+  });
+  html = html.replace(ROLE_MENTION, (_m, id, name, colour) => {
+    const safe = safeColour(unescape(colour || ''));
+    const style = safe ? ` style="color:${safe};border-color:${safe}"` : '';
+    return `<span class="mention-chip role-mention" data-role-id="${id}"${style}>@${name || t('mention_role_fallback')}</span>`;
+  });
+  html = html.replace(CUSTOM_EMOJI, (_m, escapedFile) => emojiMarkup(escapedFile, unescape(escapedFile), emojiSize));
+  return html;
+}
