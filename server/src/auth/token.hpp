@@ -2,6 +2,7 @@
 // Session tokens: JSON Web Tokens signed with HMAC-SHA256 (HS256). The payload carries
 // `userId`, `role`, `iat` and `exp` (seconds since the Unix epoch).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,15 @@ public:
     };
     Verified verify(std::string_view token, std::int64_t now_seconds) const;
 
+    ~TokenSigner();
+    TokenSigner(const TokenSigner&) = delete;
+    TokenSigner& operator=(const TokenSigner&) = delete;
+
 private:
     std::string sign(std::string_view signing_input) const;
-    std::vector<unsigned char> key_;
+    struct Mac;                  // OpenSSL HMAC-SHA256 context keyed once, copied per signature
+    std::unique_ptr<Mac> mac_;
+    std::string header_;         // our own encoded header; other headers are parsed and checked
     std::int64_t ttl_;
 };
 

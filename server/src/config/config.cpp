@@ -158,7 +158,7 @@ std::string example_file() {
             if (nl == std::string_view::npos) break;
             doc.remove_prefix(nl + 1);
         }
-        out << k.key << " = " << k.default_value << "\n";
+        out << k.key << " =" << (k.default_value.empty() ? "" : " ") << k.default_value << "\n";
     }
     return out.str();
 }

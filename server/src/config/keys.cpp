@@ -16,7 +16,7 @@ const std::vector<KeyInfo>& known_keys() {
          "Extra origins allowed to call the API from a browser, comma separated.\n"
          "Always allowed: app://zephyrnest.localhost (the desktop host) and the server's own origin."},
         {"server", "debug", "",
-         "Components that write debug lines, comma separated: http, realtime, auth, mail, store, admin."},
+         "Components that write debug lines, comma separated: http, realtime, auth, store (or all)."},
         // [http]
         {"http", "body_limit_bytes", "209715200",
          "Largest request body accepted, realtime long-polling posts included; larger ones get 413."},
@@ -40,14 +40,15 @@ const std::vector<KeyInfo>& known_keys() {
         {"auth", "password_opslimit", "2", "argon2id passes for password hashes (libsodium's interactive level is 2)."},
         {"auth", "password_memlimit_kib", "65536", "argon2id memory for password hashes, in KiB (interactive level: 65536)."},
         // [rate_limit]
-        {"rate_limit", "login_max", "10", "Sign-in and password-reset attempts allowed per e-mail address within the window."},
+        {"rate_limit", "login_max", "10", "Sign-in and password-reset attempts allowed per e-mail address within the window.\n"
+         "In this section a limit of 0 switches that limit off."},
         {"rate_limit", "login_max_per_address", "50", "The same, per client IP address."},
         {"rate_limit", "login_window_seconds", "60", "Window of the two limits above."},
         {"rate_limit", "code_max", "5", "Codes mailed per e-mail address within the window (registration and reset)."},
         {"rate_limit", "code_max_per_address", "30", "The same, per client IP address."},
         {"rate_limit", "code_window_seconds", "600", "Window of the two limits above."},
         {"rate_limit", "register_max_per_address", "20", "Registrations per client IP address within the window."},
-        {"rate_limit", "register_window_seconds", "3600", "Window of the limit above. A max of 0 switches a limit off."},
+        {"rate_limit", "register_window_seconds", "3600", "Window of the limit above."},
         // [smtp]
         {"smtp", "url", "",
          "SMTP server, e.g. smtps://smtp.example.com:465 or smtp://localhost:25.\n"

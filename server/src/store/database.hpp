@@ -138,6 +138,10 @@ auto transact(Connection& c, bool write, Fn&& fn) -> decltype(fn(c)) {
     }
 }
 
+// Convenience: lease a connection from the pool and run `fn` on it without a transaction (each
+// statement commits by itself: right for a single read or write).
+template <class Fn>
+auto with_connection(Database& db, Fn&& fn) { auto c = db.acquire(); return fn(*c); }
 // Convenience: lease a connection from the pool and run a transaction on it.
 template <class Fn>
 auto with_write(Database& db, Fn&& fn) { auto c = db.acquire(); return transact(*c, true, std::forward<Fn>(fn)); }

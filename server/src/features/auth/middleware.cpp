@@ -25,7 +25,7 @@ http::Middleware require_auth(const Services& s) {
             throw Error(401, "La sesión no es válida. Inicia sesión de nuevo.", "INVALID_TOKEN");
         }
         // The account may be gone and the role may have changed since the token was issued.
-        const auto user = store::with_read(s.db, [&](store::Connection& c) {
+        const auto user = store::with_connection(s.db, [&](store::Connection& c) {
             return c.exec("SELECT role FROM users WHERE id = $1", v.claims->user_id);
         });
         if (user.empty()) throw Error(401, "La sesión no es válida. Inicia sesión de nuevo.", "INVALID_TOKEN");

@@ -23,7 +23,7 @@ void install_realtime(const Services& s, sio::Server& io) {
             if (m.args.empty() || !m.args[0].is_string()) return refuse("Falta el token de sesión.");
             const auto v = s.tokens->verify(m.args[0].as_string(), store::now_ms() / 1000);
             if (!v.claims) return refuse("La sesión no es válida.");
-            const bool exists = store::with_read(s.db, [&](store::Connection& c) {
+            const bool exists = store::with_connection(s.db, [&](store::Connection& c) {
                 return !c.exec("SELECT 1 FROM users WHERE id = $1", v.claims->user_id).empty();
             });
             if (!exists) return refuse("La sesión no es válida.");

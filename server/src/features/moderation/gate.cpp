@@ -10,7 +10,7 @@ http::Middleware suspension_gate(const Services& s) {
     return [&s](http::Request& req, const http::Next& next) {
         const auto user_id = auth::user_id_of(req);
         const auto ban =
-            store::with_read(s.db, [&](store::Connection& c) { return active_ban(c, user_id, store::now_ms()); });
+            store::with_connection(s.db, [&](store::Connection& c) { return active_ban(c, user_id, store::now_ms()); });
         if (ban) throw http::Error(403, kBannedMessage, "BANNED", banned_body(*ban));
         return next(req);
     };

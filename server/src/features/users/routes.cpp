@@ -9,7 +9,7 @@ namespace zn::features::users {
 void install_routes(const Services& s, http::Router& router, const std::vector<http::Middleware>& guards) {
     router.add("GET", "/app/api/user/me", http::chain(guards, [&s](http::Request& req) {
                    const auto id = auth::user_id_of(req);
-                   const auto row = store::with_read(s.db, [&](store::Connection& c) { return find_by_id(c, id); });
+                   const auto row = store::with_connection(s.db, [&](store::Connection& c) { return find_by_id(c, id); });
                    if (!row) throw http::Error(401, "La sesión no es válida. Inicia sesión de nuevo.", "INVALID_TOKEN");
                    return http::json_data(user_record(*row));
                }));

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace zn::store::sqlite {
@@ -13,20 +15,43 @@ namespace {
                 primary == SQLITE_CONSTRAINT);
 }
 
-class Statement {
+// Prepared statements are kept per connection and reused: features run the same few statements
+// over and over, and parsing them each time costs more than running them.
+class StatementCache {
 public:
-    Statement(sqlite3* db, std::string_view sql) : db_(db) {
-        const int rc = sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &stmt_, nullptr);
-        if (rc != SQLITE_OK) fail(db, rc, "prepare");
+    explicit StatementCache(sqlite3* db) : db_(db) {}
+    ~StatementCache() {
+        for (auto& [sql, st] : cache_) sqlite3_finalize(st);
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* get() const { return stmt_; }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    sqlite3_stmt* get(std::string_view sql) {
+        if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v3(db_, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK) fail(db_, rc, "prepare");
+        if (cache_.size() >= kMaxStatements) {
+            for (auto& [k, old] : cache_) sqlite3_finalize(old);
+            cache_.clear();
+        }
+        cache_.emplace(std::string(sql), st);
+        return st;
+    }
 
 private:
+    static constexpr std::size_t kMaxStatements = 256;
     sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
+};
+
+// Leaves a cached statement ready for its next use, whatever happened to this one.
+struct StatementReset {
+    sqlite3_stmt* st;
+    ~StatementReset() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
 };
 
 // Binds $1..$N by name so that a parameter may appear several times and in any order.
@@ -67,6 +92,9 @@ Value column_value(sqlite3_stmt* st, int i) {
 class SqliteConnection final : public Connection {
 public:
     explicit SqliteConnection(const std::string& path) {
+        static std::once_flag configured;
+        // No global allocation statistics: they put one process-wide mutex on every allocation.
+        std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
         const int rc = sqlite3_open_v2(path.c_str(), &db_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                        nullptr);
@@ -75,27 +103,33 @@ public:
             sqlite3_close(db_);
             throw Error("cannot open database " + path + ": " + msg);
         }
+        statements_ = std::make_unique<StatementCache>(db_);
         sqlite3_busy_timeout(db_, 10000);
         sqlite3_extended_result_codes(db_, 1);
         execute_script(
             "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
     }
-    ~SqliteConnection() override { sqlite3_close_v2(db_); }
+    ~SqliteConnection() override {
+        statements_.reset();
+        sqlite3_close_v2(db_);
+    }
 
     Result query(std::string_view sql, std::span<const Value> params) override {
-        Statement st(db_, sql);
-        bind_all(db_, st.get(), params);
+        sqlite3_stmt* st = statements_->get(sql);
+        StatementReset reset{st};
+        bind_all(db_, st, params);
         Result r;
-        const int ncol = sqlite3_column_count(st.get());
-        for (int i = 0; i < ncol; ++i) r.columns.emplace_back(sqlite3_column_name(st.get(), i));
-        auto names = std::make_shared<const std::vector<std::string>>(r.columns);
+        const int ncol = sqlite3_column_count(st);
+        for (int i = 0; i < ncol; ++i) r.columns.emplace_back(sqlite3_column_name(st, i));
+        std::shared_ptr<const std::vector<std::string>> names;
         for (;;) {
-            const int rc = sqlite3_step(st.get());
+            const int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) fail(db_, rc, "step");
+            if (!names) names = std::make_shared<const std::vector<std::string>>(r.columns);
             std::vector<Value> values;
             values.reserve(std::size_t(ncol));
-            for (int i = 0; i < ncol; ++i) values.push_back(column_value(st.get(), i));
+            for (int i = 0; i < ncol; ++i) values.push_back(column_value(st, i));
             r.rows.emplace_back(names, std::move(values));
         }
         r.changes = sqlite3_changes64(db_);
@@ -113,15 +147,16 @@ public:
         }
     }
 
-    void begin(bool write) override { execute_script(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
-    void commit() override { execute_script("COMMIT"); }
+    void begin(bool write) override { query(write ? "BEGIN IMMEDIATE" : "BEGIN", {}); }
+    void commit() override { query("COMMIT", {}); }
     void rollback() override {
-        if (!sqlite3_get_autocommit(db_)) execute_script("ROLLBACK");
+        if (!sqlite3_get_autocommit(db_)) query("ROLLBACK", {});
     }
     std::string_view dialect() const override { return "sqlite"; }
 
 private:
     sqlite3* db_ = nullptr;
+    std::unique_ptr<StatementCache> statements_;
 };
 
 }  // namespace
