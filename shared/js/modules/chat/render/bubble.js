@@ -1,0 +1,118 @@
+// The bubble factory: one element per message, whatever its kind, with its grouping class, theme,
+// author decorations, quote, content, time and the record it was built from.
+import { el } from '../dom.js';
+import { contentKind, isEmojiOnly, isSystemNotice } from '../contentTags.js';
+import { formatMessageTime } from '../formatters.js';
+import { sameId } from '../rooms.js';
+import { bubbleId, isTemporaryId, setRecord } from './record.js';
+import { classForNew } from './grouping.js';
+import { applyMessageTheme, parseThemeField } from './bubbleTheme.js';
+import { authorDecorations, quoteNode } from './decorations.js';
+import { textNode, systemNoticeNode, stickerNode, webAppNode } from './simpleContent.js';
+import { musicNode } from './musicCard.js';
+import { voiceNode } from './voiceCard.js';
+import { mediaNode } from './mediaView.js';
+
+const KIND_CLASS = { music: 'is-music', media: 'is-media', sticker: 'is-sticker' };
+const PACK_FIELDS = ['emoji_pack', 'sticker_pack'];
+
+/** A record with its pack fields read from JSON text when needed (unreadable ones dropped). */
+export function normaliseRecord(record) {
+  const out = { ...record };
+  for (const field of PACK_FIELDS) {
+    if (typeof out[field] === 'string') {
+      const parsed = parseThemeField(out[field]);
+      if (parsed) out[field] = parsed;
+      else delete out[field];
+    }
+  }
+  if (typeof out.content !== 'string') out.content = out.content === null || out.content === undefined ? '' : String(out.content);
+  return out;
+}
+
+function timeText(record) {
+  return isTemporaryId(record.message_id) ? '🕒' : formatMessageTime(record.created_at);
+}
+
+function mainContent(record, kind, ctx, bubble, scrollOnLoad) {
+  const onMediaLoaded = scrollOnLoad ? () => ctx.scrollToBottom?.() : null;
+  switch (kind) {
+    case 'music':
+      return musicNode(record.content, { messageId: record.message_id, requestRelay: ctx.requestRelay, showToast: ctx.showToast });
+    case 'audio':
+      return voiceNode(record.content, { messageId: record.message_id, bubbleKey: bubbleId(record.message_id), relay: ctx.relay, localUrl: record.mediaBlob || null });
+    case 'media':
+      return mediaNode(record, {
+        relay: ctx.relay,
+        openLightbox: ctx.openLightbox,
+        onDoubleTap: (event) => ctx.hooks?.onDoubleTap?.(bubble, event),
+      }) || textNode(record.content);
+    case 'sticker':
+      return stickerNode(record.content, { lazy: ctx.lazy, onLoaded: onMediaLoaded }) || textNode(record.content);
+    case 'webapp':
+      return webAppNode(record.content, { senderId: record.sender_id, openMiniApp: ctx.hooks?.openMiniApp });
+    default:
+      return textNode(record.content);
+  }
+}
+
+/**
+ * Builds the bubble of `rawRecord`. `previous` (record or bubble) decides the grouping class; without
+ * it the last bubble of the list does. ctx: the renderer's context (see renderer.js).
+ */
+export function createQuickMessageNode(rawRecord, scrollOnLoad, previous, ctx) {
+  const record = normaliseRecord(rawRecord);
+  const own = sameId(record.sender_id, ctx.myId);
+  const system = isSystemNotice(record.content);
+  const kind = system ? 'system' : contentKind(record.content);
+  const bubble = el('div', {
+    id: bubbleId(record.message_id),
+    className: `message-bubble ${own ? 'sent' : 'received'}`,
+  });
+  if (isTemporaryId(record.message_id)) bubble.classList.add('pending');
+  setRecord(bubble, record);
+
+  const before = previous === undefined ? ctx.lastBubble?.() : previous;
+  const groupClass = system ? 'single' : classForNew(before, record);
+  bubble.classList.add(groupClass);
+  if (groupClass === 'start-group' || groupClass === 'single') bubble.classList.add('shows-author');
+
+  if (system) {
+    bubble.classList.add('is-system-msg');
+    bubble.append(systemNoticeNode(record.content));
+    return bubble;
+  }
+  if (KIND_CLASS[kind]) bubble.classList.add(KIND_CLASS[kind]);
+  if (kind === 'text' && isEmojiOnly(record.content)) bubble.classList.add('is-emoji-only');
+  if (kind === 'webapp' && /iniciado una partida/i.test(record.content)) bubble.classList.add('is-game-start');
+
+  if (record.bubble_theme) applyMessageTheme(bubble, record.bubble_theme, own);
+  else bubble.style.setProperty('--theme-bubble-border', 'none');
+
+  const body = el('div', { className: 'message-content' });
+  if (ctx.isGroup() && !own) {
+    bubble.classList.add('is-group-received');
+    const { avatar, label } = authorDecorations(record);
+    bubble.append(avatar);
+    body.append(label);
+  }
+  if (record.parent_message_id !== null && record.parent_message_id !== undefined && record.parent_message_id !== '') {
+    body.append(quoteNode(record, ctx.scrollToMessage));
+  }
+  body.append(el('div', { className: 'main-content' }, mainContent(record, kind, ctx, bubble, scrollOnLoad)));
+  body.append(el('span', { className: 'msg-time' }, timeText(record)));
+  bubble.append(body);
+
+  bubble.querySelectorAll('dotlottie-player').forEach((player) => ctx.onAnimatedEmoji?.(player));
+  if (Array.isArray(record.reactions) && record.reactions.length) {
+    ctx.hooks?.updateMessageReactionsUI?.(record.message_id, record.reactions, bubble);
+  }
+  ctx.hooks?.addInteractionHandlers?.(bubble);
+  return bubble;
+}
+
+/** Shows the real time of a confirmed bubble. */
+export function showBubbleTime(bubble, record) {
+  const time = bubble.querySelector(':scope > .message-content > .msg-time');
+  if (time) time.textContent = formatMessageTime(record.created_at);
+}

@@ -1,0 +1,121 @@
+// Music cards: cover, title, author and a 30-second preview player. The preview is kept in the
+// local media store under its address; an expired link is refreshed through the backend, and a
+// temporary relay copy that is gone is asked from the members' running applications.
+import { el, iconEl, safePlay } from '../dom.js';
+import { parseMusic } from '../contentTags.js';
+import { MediaCache, objectUrlFor } from '../mediaCache.js';
+import { claimPlayback, releasePlayback } from '../audioPlayer.js';
+import { chatAssets } from '../chatAssets.js';
+import { safeAddress } from './decorations.js';
+import { apiFetch } from '../../api.js';
+import { t } from '../../i18n/engine.js';
+
+const RELAY_COPY = '/uploads/chat_temp/';
+
+export function clock(seconds) {
+  const s = Math.max(0, Math.floor(Number(seconds) || 0));
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}`;
+}
+
+async function localPreview(previewUrl) {
+  const stored = await MediaCache.get(previewUrl);
+  if (stored) return objectUrlFor(previewUrl, stored);
+  try {
+    const res = await fetch(previewUrl);
+    if (!res.ok) throw new Error(`HTTP ${res.status}`);
+    const blob = await res.blob();
+    await MediaCache.save(previewUrl, blob);
+    return objectUrlFor(previewUrl, blob);
+  } catch {
+    return previewUrl; // play from the network
+  }
+}
+
+/** ctx: {messageId, requestRelay(mediaId), showToast} */
+export function musicNode(content, ctx) {
+  const song = parseMusic(content) || {};
+  const cover = safeAddress(song.thumb);
+  const play = el('button', { type: 'button', className: 'music-play', attrs: { 'aria-label': t('play_audio') } }, iconEl(chatAssets.play));
+  const bar = el('div', { className: 'music-progress-fill' });
+  const elapsed = el('span', { className: 'music-time' }, '0:00');
+  const card = el('div', { className: 'music-card' },
+    cover ? el('img', { className: 'music-cover', src: cover, alt: '' }) : el('div', { className: 'music-cover is-default' }, iconEl(chatAssets.music)),
+    el('div', { className: 'music-body' },
+      el('span', { className: 'music-title' }, song.title || t('unknown_song')),
+      el('span', { className: 'music-author' }, song.author || t('unknown_artist')),
+      el('div', { className: 'music-controls' }, play,
+        el('div', { className: 'music-progress' }, bar),
+        el('div', { className: 'music-times' }, elapsed, el('span', { className: 'music-time' }, '0:30')))));
+
+  let audio = null;
+  let previewUrl = safeAddress(song.preview_url);
+
+  function reset() {
+    play.replaceChildren(iconEl(chatAssets.play));
+    card.classList.remove('is-playing');
+    bar.style.width = '0%';
+    elapsed.textContent = '0:00';
+  }
+
+  async function recover() {
+    if (previewUrl.includes(RELAY_COPY)) {
+      ctx.requestRelay?.(song.preview_url);
+      ctx.showToast?.(t('searching_music'), 'info');
+      return;
+    }
+    if (!song.id) return;
+    try {
+      const res = await apiFetch(`/api/apps/music/refresh/${encodeURIComponent(song.id)}`);
+      const fresh = res?.success ? safeAddress(res.preview_url) : '';
+      if (fresh && fresh !== previewUrl) {
+        previewUrl = fresh;
+        startPlayback(fresh, false);
+      }
+    } catch (err) {
+      console.warn('[Chat] No se pudo refrescar la música:', err?.message || err);
+    }
+  }
+
+  function startPlayback(src, canRecover) {
+    audio?.pause();
+    audio = new Audio(src);
+    claimPlayback(audio, ctx.messageId, reset);
+    audio.addEventListener('timeupdate', () => {
+      const total = audio.duration || 30;
+      bar.style.width = `${Math.min(100, (audio.currentTime / total) * 100)}%`;
+      elapsed.textContent = clock(audio.currentTime);
+    });
+    audio.addEventListener('ended', () => {
+      releasePlayback(audio);
+      reset();
+    });
+    audio.addEventListener('error', () => {
+      releasePlayback(audio);
+      reset();
+      if (canRecover) recover();
+    }, { once: true });
+    play.replaceChildren(iconEl(chatAssets.pause));
+    card.classList.add('is-playing');
+    safePlay(audio);
+  }
+
+  play.addEventListener('click', async (event) => {
+    event.stopPropagation();
+    if (audio && !audio.paused) {
+      audio.pause();
+      play.replaceChildren(iconEl(chatAssets.play));
+      card.classList.remove('is-playing');
+      return;
+    }
+    if (audio && audio.currentTime > 0 && !audio.ended) {
+      claimPlayback(audio, ctx.messageId, reset);
+      play.replaceChildren(iconEl(chatAssets.pause));
+      card.classList.add('is-playing');
+      safePlay(audio);
+      return;
+    }
+    if (!previewUrl) return;
+    startPlayback(await localPreview(previewUrl), true);
+  });
+  return card;
+}
