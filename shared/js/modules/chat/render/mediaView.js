@@ -15,6 +15,7 @@ const MAX_CELLS = 4;
 const TAP_DELAY_MS = 300;
 const FADE_MS = 400;
 const READY_EVENT = 'mediaReady-';
+const WAITING_AFTER_MS = 500;
 
 /** Shows a file sharp inside `element`: an image, or a muted inline video for "VIDEO". */
 export function injectMediaIntoElement(element, url, type) {
@@ -206,7 +207,11 @@ function gridNode(record, items, ctx) {
     return grid;
   }
   const total = items.reduce((sum, item) => sum + (item.size || 0), 0);
-  grid.append(downloadOverlay(state, total, t('downloading_album'), () => ctx.relay?.fetchAll(items)));
+  grid.append(downloadOverlay(state, total, t('downloading_album'), () => {
+    Promise.resolve(ctx.relay?.fetchAll(items)).then(() => setTimeout(() => {
+      if (state.overlay && state.present.size < items.length) state.counter.textContent = t('download_waiting');
+    }, WAITING_AFTER_MS));
+  }));
   awaitFiles(grid, items, (item, url) => {
     if (url) updateMosaicCell(item.id, url, grid);
     markPresent(grid, item.id);

@@ -78,7 +78,8 @@ export function musicNode(content, ctx) {
 
   function startPlayback(src, canRecover) {
     audio?.pause();
-    audio = new Audio(src);
+    audio = document.createElement('audio');
+    audio.src = src;
     claimPlayback(audio, ctx.messageId, reset);
     audio.addEventListener('timeupdate', () => {
       const total = audio.duration || 30;

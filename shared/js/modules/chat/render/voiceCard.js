@@ -40,7 +40,9 @@ export function voiceNode(content, ctx) {
   function showPlayer(url, blob) {
     card.classList.remove('is-missing', 'is-downloading');
     status.hidden = true;
-    const audio = new Audio(url);
+    const audio = document.createElement('audio');
+    audio.preload = 'metadata';
+    audio.src = url;
     let rate = 0;
     let frame = 0;
     if (blob) drawFromBlob(blob, background, progress, seedText);
