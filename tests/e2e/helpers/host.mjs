@@ -1,0 +1,158 @@
+// The real desktop host under a private X display (Xvfb + jwm + a session bus), driven through
+// WebDriver (WebKitWebDriver from webkit2gtk-driver).
+//
+//   const x = await startXSession();
+//   const driver = await startHostSession(x, { args: ['zephyrnest://open/home.html'] });
+//   await driver.waitForUrl((url) => url.endsWith('/home.html'));
+//   await driver.execute('return window.Platform.name');
+//   await driver.stop(); await x.stop();
+import { spawn, execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, mkdir, rm, chmod } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+const TOOLS = ['Xvfb', 'jwm', 'dbus-daemon', 'xprop', 'WebKitWebDriver'];
+const WAIT_LIMIT_MS = 60000;
+
+export function hostBinary() {
+  if (process.env.ZN_HOST_BIN) return process.env.ZN_HOST_BIN;
+  const candidate = path.join(ROOT, 'build-host', 'src', 'zephyrnest');
+  return existsSync(candidate) ? candidate : path.join(ROOT, 'build', 'src', 'zephyrnest');
+}
+
+function onPath(tool) {
+  try {
+    execFileSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Why the host cannot be driven here, or false when it can. */
+export function missingHostRequirement() {
+  if (!existsSync(hostBinary())) return `desktop host not built (${hostBinary()}); set ZN_HOST_BIN`;
+  const missing = TOOLS.filter((t) => !onPath(t));
+  return missing.length ? `missing ${missing.join(', ')} (apt-get install xvfb jwm dbus x11-utils webkit2gtk-driver)` : false;
+}
+
+/** Calls `probe` until it answers something truthy; fails after a generous limit. */
+export async function eventually(probe, what) {
+  const deadline = Date.now() + WAIT_LIMIT_MS;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch {
+      // not ready yet
+    }
+    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.once('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+function stopChild(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    child.once('exit', resolve);
+    child.kill('SIGTERM');
+  });
+}
+
+/** A private X display with a window manager and a session bus; fresh per-user folders. */
+export async function startXSession() {
+  const dir = await mkdtemp(path.join(tmpdir(), 'zn-x-'));
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    xvfb.once('exit', () => reject(new Error('Xvfb did not start')));
+  });
+  const env = {
+    ...process.env,
+    DISPLAY: `:${display}`,
+    HOME: dir,
+    XDG_DATA_HOME: path.join(dir, 'data'),
+    XDG_CACHE_HOME: path.join(dir, 'cache'),
+    XDG_CONFIG_HOME: path.join(dir, 'config'),
+    XDG_RUNTIME_DIR: path.join(dir, 'runtime'),
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    NO_AT_BRIDGE: '1',
+  };
+  for (const sub of ['data', 'cache', 'config', 'runtime']) await mkdir(path.join(dir, sub), { recursive: true });
+  await chmod(path.join(dir, 'runtime'), 0o700);
+  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  env.DBUS_SESSION_BUS_ADDRESS = await new Promise((resolve) => {
+    let text = '';
+    bus.stdout.on('data', (d) => {
+      text += d;
+      const line = text.split('\n').find((l) => l.startsWith('unix:'));
+      if (line) resolve(line.trim());
+    });
+  });
+  const wm = spawn('jwm', [], { env, stdio: 'ignore' });
+  await eventually(() => execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env }).toString().includes('window id'), 'jwm');
+  return {
+    env,
+    async stop() {
+      for (const child of [wm, bus, xvfb]) await stopChild(child);
+      await rm(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Starts WebKitWebDriver and a session that launches the host with `args` after "--automation". */
+export async function startHostSession(x, { args = [], env = {} } = {}) {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', ['--host=127.0.0.1', `--port=${port}`], { env: { ...x.env, ...env }, stdio: 'ignore' });
+  const base = `http://127.0.0.1:${port}`;
+  const request = async (method, endpoint, body) => {
+    const res = await fetch(base + endpoint, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await res.json();
+    if (!res.ok) throw new Error(`WebDriver ${method} ${endpoint}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  };
+  const capabilities = { alwaysMatch: { 'webkitgtk:browserOptions': { binary: hostBinary(), args: ['--automation', ...args] } } };
+  const { sessionId } = await eventually(() => request('POST', '/session', { capabilities }), 'a WebDriver session');
+  const session = `/session/${sessionId}`;
+  return {
+    url: () => request('GET', `${session}/url`),
+    navigate: (url) => request('POST', `${session}/url`, { url }),
+    execute: (script, scriptArgs = []) => request('POST', `${session}/execute/sync`, { script, args: scriptArgs }),
+    executeAsync: (script, scriptArgs = []) => request('POST', `${session}/execute/async`, { script, args: scriptArgs }),
+    async waitForUrl(test) {
+      return eventually(async () => {
+        const url = await request('GET', `${session}/url`);
+        return test(url) ? url : null;
+      }, 'the expected page');
+    },
+    async stop() {
+      await request('DELETE', session).catch(() => {});
+      await stopChild(driver);
+    },
+  };
+}
