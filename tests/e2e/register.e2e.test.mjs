@@ -63,11 +63,14 @@ describe('registration page', { skip }, () => {
       if (match) assert.equal((await page.textContent('#register-match-text')).trim(), match);
       assert.equal(await page.isDisabled('#send-code'), disabled, `button for ${password}/${repeat}`);
     }
-    const colours = await page.evaluate(() => getComputedStyle(document.getElementById('register-strength-bar')).backgroundColor);
-    assert.equal(colours, 'rgb(34, 197, 94)');
+    // Colours and opacity fade in; wait for them to settle on the final values.
+    const settlesAt = (id, property, value) =>
+      page.waitForFunction(([i, p, v]) => getComputedStyle(document.getElementById(i))[p] === v, [id, property, value]);
+    await settlesAt('register-strength-bar', 'backgroundColor', 'rgb(34, 197, 94)');
+    await settlesAt('send-code', 'opacity', '1');
     await page.uncheck('#register-terms');
     assert.equal(await page.isDisabled('#send-code'), true);
-    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('send-code')).opacity), '0.5');
+    await settlesAt('send-code', 'opacity', '0.5');
   });
 
   test('a wrong code is reported and the page stays; going back shows step 1 again', async () => {

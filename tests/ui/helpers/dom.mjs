@@ -15,6 +15,15 @@ const GLOBALS = [
 // FormData, Blob, Headers, fetch and Event stay Node's own, so requests can really be sent
 // (jsdom's WebSocket builds on Node's Event); page events in tests use window.Event.
 
+/**
+ * The page modules log every step to the console; in tests those lines go to `consoleLines`
+ * instead of the runner's output stream (which Node 20's runner can garble under load).
+ */
+export const consoleLines = [];
+for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
+  console[level] = (...args) => consoleLines.push(`${level}: ${args.map(String).join(' ')}`);
+}
+
 /** Creates a jsdom window at `url` and makes its objects the process globals. Returns the JSDOM. */
 export function installDom({ url = `${PAGE_ORIGIN}/index.html`, html = '<!DOCTYPE html><html><head></head><body></body></html>' } = {}) {
   const dom = new JSDOM(html, { url, pretendToBeVisual: true });
