@@ -9,6 +9,7 @@ import { LAST_PATH_KEY, pageNameOf, isEntryPage, namespaceOf, entryDestination }
 // Page modules of the signed-in pages this build has, by page name.
 const PAGE_MODULES = {
   home: () => import('./modules/pages/home.js').then((m) => m.initHomePage()),
+  chat: () => import('./modules/pages/chat.js').then((m) => m.initChatPage()),
 };
 
 const ENTRY_MODULES = {
