@@ -70,7 +70,7 @@ describe('ban screen', { skip }, () => {
   test('a permanent ban shows no countdown, whatever the query said', async () => {
     const user = await env.server.registerUser();
     await env.server.admin('suspend', '--user', user.email, '--permanent', '--reason', 'fraude');
-    const page = await banScreen(user, 'permanent=0&reason=otra');
+    const page = await banScreen(user, 'permanent=0&reason=otra', { size: { width: 900, height: 600 } });
     await waitForText(page, '#ban-badge', 'Permanente');
     await waitForText(page, '#ban-reason', 'fraude');
     assert.equal(await page.isVisible('#ban-countdown-row'), false);
