@@ -2,6 +2,7 @@
 
 #include "features/auth/middleware.hpp"
 #include "features/auth/routes.hpp"
+#include "features/chat/routes.hpp"
 #include "features/moderation/gate.hpp"
 #include "features/moderation/routes.hpp"
 #include "features/users/routes.hpp"
@@ -17,6 +18,7 @@ void install_all(const Services& s, http::Router& router, sio::Server& io) {
     auth::install_realtime(s, io);
     users::install_routes(s, router, signed_in_guards(s));
     moderation::install_routes(s, router);
+    chat::install(s, router, io, signed_in_guards(s));
 }
 
 }  // namespace zn::features

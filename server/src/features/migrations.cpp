@@ -1,5 +1,7 @@
 #include "features/auth/codes.hpp"
+#include "features/chat/store.hpp"
 #include "features/features.hpp"
+#include "features/groups/groups.hpp"
 #include "features/moderation/sanctions.hpp"
 #include "features/users/users.hpp"
 #include "store/event_outbox.hpp"
@@ -9,7 +11,7 @@ namespace zn::features {
 std::vector<store::Migration> all_migrations() {
     std::vector<store::Migration> all;
     for (auto part : {store::event_outbox_migrations(), users::migrations(), auth::code_migrations(),
-                      moderation::migrations()})
+                      moderation::migrations(), groups::migrations(), chat::migrations()})
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }

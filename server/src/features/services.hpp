@@ -2,6 +2,7 @@
 // What every feature's logic gets: settings, the database, token signing, rate limits and mail.
 // The same object serves the REST routes, the realtime handlers and the operator commands, so all
 // three go through one code path.
+#include <filesystem>
 #include <functional>
 
 #include "auth/password.hpp"
@@ -22,6 +23,8 @@ struct Services {
     zn::auth::HashCost hash_cost;
     // Called after a transaction that wrote realtime events, so they go out at once (may be empty).
     std::function<void()> events_written;
+    // The data folder (uploads, temporary chat media); empty in operator commands.
+    std::filesystem::path data_dir;
 
     void notify_events() const {
         if (events_written) events_written();

@@ -94,6 +94,7 @@ int run(const serve::ServeArgs& args) {
 
     features::Services services{cfg, *db, &tokens, &limiter, mailer.get(), features::hash_cost_from(cfg),
                                 [relay] { relay->wake(); }};
+    services.data_dir = args.data_dir;
     features::install_all(services, router, io);
 
     std::string public_dir = cfg.text("server.public_dir");
