@@ -1,16 +1,36 @@
-// Application shell: decides whether the page may be shown, loads its texts and starts its
-// module. Entry pages (sign-in and registration) send a signed-in user on to where they were.
+// Application shell: decides whether the page may be shown, records where the user was, loads
+// the page's texts, starts the main window's background services once, mounts the shared
+// chrome and starts the page's own module.
 import { loadTranslations } from './modules/i18n/engine.js';
 import { ensureFirstLanguage } from './modules/i18n/languages.js';
 import { fetchCurrentUser } from './modules/state.js';
 import { getSocket } from './modules/socket.js';
-import { LAST_PATH_KEY, pageNameOf, isEntryPage, namespaceOf, entryDestination } from './modules/navigation.js';
+import { apiFetch } from './modules/api.js';
+import {
+  pageNameOf, isEntryPage, namespaceOf, entryDestination, routeDecision, embeddedRouteFor,
+  chatMasterReplacement, NavigationState,
+} from './modules/navigation.js';
+import { startNativeFeelGuard, startScrollbarAutoHide, markLoadedImages } from './modules/ui/pageBehaviours.js';
+import { installGlobalHelpers, toggleFollow, safeBack } from './modules/ui/globalHelpers.js';
+import { applyBubbleTheme } from './modules/ui/bubbleTheme.js';
+import { applyEquippedFrames } from './modules/ui/avatarFrames.js';
+import { mountChrome } from './modules/ui/chromeMarkup.js';
+import { fillIcons } from './modules/ui/menuIcons.js';
+import { initSideMenu } from './modules/ui/sideMenu.js';
+import { initFriendsSidebar, listenFriendStatus } from './modules/ui/friendsSidebar.js';
+import { initNotifications } from './modules/ui/notifications.js';
+import { initMissionListener } from './modules/ui/missionToast.js';
+import { initBadgeListener, checkUnseenBadges } from './modules/ui/badgeModal.js';
+import { openQuickProfile } from './modules/ui/quickProfile.js';
 
-// Page modules of the signed-in pages this build has, by page name.
-const PAGE_MODULES = {
-  home: () => import('./modules/pages/home.js').then((m) => m.initHomePage()),
-  chat: () => import('./modules/pages/chat.js').then((m) => m.initChatPage()),
-};
+export { getUserColor, getDynamicUserIcon, getDynamicGroupIcon, getAvatarIdentity } from './modules/ui/avatarIdentity.js';
+export { showAppAlert, showAppConfirm } from './modules/ui/appDialogs.js';
+export { showMissionToast } from './modules/ui/missionToast.js';
+export { NavigationState, applyEquippedFrames, applyBubbleTheme, toggleFollow, safeBack, openQuickProfile };
+
+const PENDING_URL_KEY = 'pending_notification_url';
+const isEmbedded = () => document.documentElement.classList.contains('embedded');
+const hasToken = () => Boolean(localStorage.getItem('authToken'));
 
 const ENTRY_MODULES = {
   index: () => import('./modules/pages/index.js').then((m) => m.initIndexPage()),
@@ -21,11 +41,49 @@ function showBody() {
   document.body.classList.remove('is-booting');
 }
 
-async function routeEntryPage(name) {
-  const user = localStorage.getItem('authToken') ? await fetchCurrentUser() : null;
+async function loadRoute(route) {
+  try {
+    const mod = await import(`./modules/pages/${route.module}.js`);
+    if (route.entry) await mod[route.entry]();
+  } catch (err) {
+    console.error('Error crítico cargando módulo para:', route.page, err);
+  }
+}
+
+// Chat links open the three-pane chat master page on windows wider than 767 px.
+function rewriteChatLinks() {
+  const width = window.innerWidth;
+  const replacement = chatMasterReplacement(location.href, width);
+  if (replacement) {
+    location.replace(replacement);
+    return true;
+  }
+  for (const link of document.querySelectorAll('a[href]')) {
+    const target = chatMasterReplacement(new URL(link.getAttribute('href'), location.href).href, width);
+    if (target) link.href = target;
+  }
+  return false;
+}
+
+async function startBackgroundServices(friends) {
+  try {
+    const socket = await getSocket();
+    if (!socket) return;
+    initNotifications(socket);
+    listenFriendStatus(socket, friends);
+    initMissionListener(socket);
+    // Push registration exists only in the mobile shell.
+    initBadgeListener(socket);
+    checkUnseenBadges();
+  } catch (err) {
+    console.error('❌ APP: Error durante la inicialización de módulos en tiempo real:', err);
+  }
+}
+
+async function routeEntryPage(name, user) {
   if (user) {
-    const lastPath = localStorage.getItem(LAST_PATH_KEY);
-    localStorage.removeItem(LAST_PATH_KEY);
+    const lastPath = NavigationState.getLastPath();
+    NavigationState.clearPath();
     location.replace(entryDestination(lastPath));
     return;
   }
@@ -33,39 +91,68 @@ async function routeEntryPage(name) {
   showBody();
 }
 
-async function startRealtime() {
-  try {
-    await getSocket();
-  } catch (err) {
-    console.error('❌ APP: Error durante la inicialización de módulos en tiempo real:', err);
-  }
-}
-
-async function routeOtherPage(name) {
+async function routeMainPage(user) {
   showBody();
-  const user = localStorage.getItem('authToken') ? await fetchCurrentUser() : null;
-  if (!user) {
+  if (!hasToken() || !user) {
     console.warn('🚫 Acceso no autorizado o sesión no cargada.');
     // A token the backend could not confirm (unreachable) stays, and so does the page.
-    if (!localStorage.getItem('authToken')) {
-      localStorage.removeItem(LAST_PATH_KEY);
+    if (!hasToken()) {
+      NavigationState.clearPath();
       location.replace('index.html');
     }
     return;
   }
-  if (!document.documentElement.classList.contains('embedded')) await startRealtime();
-  // Where a later start resumes; the profile editor is never recorded.
-  if (name !== 'profile') localStorage.setItem(LAST_PATH_KEY, location.pathname.replace(/^\/+/, '') + location.search);
-  try {
-    await PAGE_MODULES[name]?.();
-  } catch (err) {
-    console.error('Error crítico cargando módulo para:', name, err);
+  if (location.pathname.includes('home.html')) NavigationState.clearPath();
+  NavigationState.saveCurrentPath(location);
+  const decision = routeDecision(location.pathname, user);
+  if (decision.action === 'redirect') location.replace(decision.to);
+  else if (decision.action === 'load') await loadRoute(decision.route);
+}
+
+async function startEmbedded() {
+  const user = hasToken() ? await fetchCurrentUser() : null;
+  startScrollbarAutoHide();
+  showBody();
+  const route = embeddedRouteFor(location.pathname);
+  if (user && route) await loadRoute(route);
+}
+
+async function startMainWindow(name, entry) {
+  mountChrome();
+  fillIcons();
+  const menu = initSideMenu();
+  menu?.load().catch((err) => console.error('[SideMenu] Error:', err));
+  const friends = initFriendsSidebar();
+  startScrollbarAutoHide();
+  const pendingUrl = localStorage.getItem(PENDING_URL_KEY);
+
+  const user = hasToken() ? await fetchCurrentUser() : null;
+  if (user) {
+    apiFetch('/api/auth/check-in', { method: 'POST' })
+      .then(() => console.log('✅ Check-in diario registrado.'))
+      .catch((err) => console.warn('⚠️ Error en check-in diario:', err?.message || err));
   }
+  if (pendingUrl) {
+    localStorage.removeItem(PENDING_URL_KEY);
+    location.replace(pendingUrl);
+    return;
+  }
+  // An entry page with a session is left at once: nothing to start there.
+  if (user && !entry) await startBackgroundServices(friends);
+  // The forced-update check exists only in the mobile shell.
+  if (entry) await routeEntryPage(name === 'register' ? 'register' : 'index', user);
+  else await routeMainPage(user);
+  applyBubbleTheme();
 }
 
 async function start() {
   try {
     if (window.__ZN_BOOT__ && (await window.__ZN_BOOT__)) return;
+    startNativeFeelGuard();
+    markLoadedImages();
+    installGlobalHelpers();
+    const embedded = isEmbedded();
+    if (!embedded && rewriteChatLinks()) return;
     const path = location.pathname;
     const entry = isEntryPage(path);
     const name = pageNameOf(path);
@@ -73,8 +160,11 @@ async function start() {
     await loadTranslations(namespaceOf(entry && name !== 'register' ? 'index' : name)).catch((err) =>
       console.error('[i18n] Error cargando traducciones:', err),
     );
-    if (entry) await routeEntryPage(name === 'register' ? 'register' : 'index');
-    else await routeOtherPage(name);
+    if (!entry) await loadTranslations('shell').catch((err) => console.error('[i18n] Error cargando traducciones:', err));
+    if (!entry) showBody();
+    if (hasToken()) applyEquippedFrames().catch((err) => console.warn('[Frames] Error:', err));
+    if (embedded) await startEmbedded();
+    else await startMainWindow(name, entry);
   } catch (err) {
     console.error('❌ [BOOT] Error fatal:', err);
     showBody();

@@ -1,16 +1,10 @@
-// Home page of this build: greets the signed-in user and offers to sign out.
+// Home page: greets the signed-in user. The feed is not part of this build: the page shows its
+// empty state.
 import { getCurrentUser } from '../state.js';
 import { t } from '../i18n/engine.js';
 
-const $ = (id) => document.getElementById(id);
-
 export function initHomePage() {
   const user = getCurrentUser();
-  $('home-greeting').textContent = t('home_greeting', { name: user?.username ?? '' });
-  $('logout-button').addEventListener('click', () => {
-    if (!confirm(t('logout_confirm'))) return;
-    localStorage.removeItem('authToken');
-    localStorage.removeItem('app_last_visited_path');
-    location.href = 'index.html';
-  });
+  const greeting = document.getElementById('home-greeting');
+  if (greeting) greeting.textContent = t('home_greeting', { name: user?.username ?? '' });
 }
