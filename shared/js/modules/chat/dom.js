@@ -32,11 +32,17 @@ function append(node, children) {
 }
 
 /** An element holding trusted static markup (icons of this module set, never user text). */
+const iconTemplates = new Map();
 export function iconEl(markup, className = 'chat-icon') {
-  const span = document.createElement('span');
+  let template = iconTemplates.get(markup);
+  if (!template) {
+    template = document.createElement('span');
+    template.setAttribute('aria-hidden', 'true');
+    template.innerHTML = markup;
+    iconTemplates.set(markup, template);
+  }
+  const span = template.cloneNode(true);
   span.className = className;
-  span.setAttribute('aria-hidden', 'true');
-  span.innerHTML = markup;
   return span;
 }
 

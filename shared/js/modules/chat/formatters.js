@@ -6,6 +6,22 @@ import { t, getFormatLocale } from '../i18n/engine.js';
 const DAY_MS = 86_400_000;
 const UNITS = ['B', 'KB', 'MB', 'GB'];
 
+// Formatter objects are costly to build and a list formats every bubble: one per locale and options.
+const formatCache = new Map();
+function formatter(locale, options) {
+  const key = `${locale || ''}|${JSON.stringify(options)}`;
+  let f = formatCache.get(key);
+  if (!f) {
+    try {
+      f = new Intl.DateTimeFormat(locale || undefined, options);
+    } catch {
+      f = new Intl.DateTimeFormat(undefined, options);
+    }
+    formatCache.set(key, f);
+  }
+  return f;
+}
+
 /** A Date from a Date, an ISO text or milliseconds; null when it is not a valid time. */
 export function toDate(value) {
   if (value === null || value === undefined || value === '') return null;
@@ -40,11 +56,7 @@ export function formatBytes(bytes) {
 export function formatMessageTime(value, lang = globalThis.navigator?.language) {
   const date = toDate(value);
   if (!date) return '';
-  try {
-    return date.toLocaleTimeString(lang || undefined, { hour: 'numeric', minute: '2-digit' });
-  } catch {
-    return date.toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
-  }
+  return formatter(lang, { hour: 'numeric', minute: '2-digit' }).format(date);
 }
 
 /** "Hoy", "Ayer", the weekday within the week, otherwise day and month. */
@@ -55,12 +67,12 @@ export function formatDateSeparator(value, now = new Date()) {
   if (days === 0) return t('date_today');
   if (days === 1) return t('date_yesterday');
   const locale = getFormatLocale();
-  if (days >= 2 && days <= 6) return date.toLocaleDateString(locale, { weekday: 'long' });
-  return date.toLocaleDateString(locale, { day: 'numeric', month: 'long' });
+  if (days >= 2 && days <= 6) return formatter(locale, { weekday: 'long' }).format(date);
+  return formatter(locale, { day: 'numeric', month: 'long' }).format(date);
 }
 
 function clockTime(date, locale) {
-  return date.toLocaleTimeString(locale, { hour: '2-digit', minute: '2-digit', hour12: true }).toLowerCase();
+  return formatter(locale, { hour: '2-digit', minute: '2-digit', hour12: true }).format(date).toLowerCase();
 }
 
 /** The last-seen line of an offline user. */
@@ -74,7 +86,7 @@ export function formatLastSeen(value, now = new Date()) {
   const days = calendarDaysBetween(date, now);
   if (days === 0) return t('last_seen_today', { value: clockTime(date, locale) });
   if (days === 1) return t('last_seen_yesterday', { value: clockTime(date, locale) });
-  return date.toLocaleDateString(locale);
+  return formatter(locale, {}).format(date);
 }
 
 /** "Hace 5s", "Hace 3m", "Hace 2h", otherwise short month and day. */
@@ -87,5 +99,5 @@ export function formatTimeAgo(value, now = new Date()) {
   if (minutes < 60) return t('time_ago_minutes', { value: minutes });
   const hours = Math.floor(minutes / 60);
   if (hours < 24) return t('time_ago_hours', { value: hours });
-  return date.toLocaleDateString(getFormatLocale(), { month: 'short', day: 'numeric' });
+  return formatter(getFormatLocale(), { month: 'short', day: 'numeric' }).format(date);
 }

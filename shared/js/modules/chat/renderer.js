@@ -77,6 +77,7 @@ export function createRenderer(deps) {
     const lastDay = previous ? dayKey(previous.dataset.createdAt) : null;
     if (day && day !== lastDay) insert(dateSeparator(record.created_at));
     const bubble = build(record, scrollToBottom, previous);
+    bubble.classList.add('is-new');
     insert(bubble);
     const own = String(record.sender_id) === String(deps.myId);
     if (!own) deps.hooks?.observeUnread?.(bubble);

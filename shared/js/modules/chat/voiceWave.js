@@ -3,9 +3,15 @@
 const BARS = 30;
 const GREY = 'rgba(150, 150, 150, 0.3)';
 
+// Read once per second at most: a list draws many waves and reading a style forces a recalculation.
+let colourCache = { value: null, at: 0 };
 function textColour() {
-  const value = getComputedStyle(document.documentElement).getPropertyValue('--color-text').trim();
-  return value || '#FFFFFF';
+  const now = Date.now();
+  if (!colourCache.value || now - colourCache.at > 1000) {
+    const value = getComputedStyle(document.documentElement).getPropertyValue('--color-text').trim();
+    colourCache = { value: value || '#FFFFFF', at: now };
+  }
+  return colourCache.value;
 }
 
 function drawBars(canvas, peaks, colour) {

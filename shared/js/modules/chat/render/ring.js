@@ -12,7 +12,9 @@ function svgEl(tag, attrs) {
   return node;
 }
 
-export function ringNode() {
+let ringTemplate = null;
+
+function ringSvg() {
   const svg = svgEl('svg', { viewBox: '0 0 60 60', width: 60, height: 60, class: 'download-ring', 'aria-hidden': 'true' });
   svg.append(svgEl('circle', { cx: 30, cy: 30, r: 26, class: 'ring-track', fill: 'none', 'stroke-width': 4 }));
   const bar = svgEl('circle', {
@@ -22,6 +24,13 @@ export function ringNode() {
   svg.append(bar);
   const arrow = svgEl('path', { d: 'M30 20v16M23 30l7 7 7-7', class: 'ring-arrow', fill: 'none', 'stroke-width': 3, 'stroke-linecap': 'round' });
   svg.append(arrow);
+  return svg;
+}
+
+export function ringNode() {
+  ringTemplate ??= ringSvg();
+  const svg = ringTemplate.cloneNode(true);
+  const bar = svg.querySelector('.ring-bar');
   const node = el('span', { className: 'ring-wrap' });
   node.append(svg);
   return {
