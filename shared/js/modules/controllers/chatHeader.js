@@ -1,6 +1,6 @@
 // The conversation header: placeholder silhouette first, then the group's name, picture and member
 // count, or the partner's picture, frame, name and live status.
-import { avatarSource, getUserColor } from '../chat/identityFallback.js';
+import { getAvatarIdentity, getUserColor } from '../ui/avatarIdentity.js';
 import { safeAddress } from '../chat/render/decorations.js';
 import { getDynamicGroupIcon, getDynamicUserIcon } from '../chat/chatAssets.js';
 import { t } from '../i18n/engine.js';
@@ -32,7 +32,7 @@ export function createChatHeader(elements, state) {
   function drawGroup(group) {
     if (!group) return;
     if (group.name) elements.name.textContent = group.name;
-    const { src, isDefault } = avatarSource(group.photo_url, state.groupId, 'group');
+    const { src, isDefault } = getAvatarIdentity(group.photo_url, state.groupId, 'group');
     setAvatar(src, { isDefault, group: true, padding: 6 });
     if (elements.statusDot) elements.statusDot.hidden = true;
     if (group.member_count !== undefined && group.member_count !== null) setMemberCount(group.member_count);
@@ -47,7 +47,7 @@ export function createChatHeader(elements, state) {
   function drawPartner(profile) {
     if (!profile) return;
     if (profile.username) elements.name.textContent = profile.username;
-    const { src, isDefault } = avatarSource(profile.profile_pic_url, state.partnerId, 'user');
+    const { src, isDefault } = getAvatarIdentity(profile.profile_pic_url, state.partnerId, 'user');
     setAvatar(src, { isDefault, group: false, padding: 6 });
     const frame = safeAddress(profile.equipped_frame);
     if (elements.frame) {
@@ -61,7 +61,7 @@ export function createChatHeader(elements, state) {
   function applyGroupDetails(payload = {}) {
     if (payload.name) elements.name.textContent = payload.name;
     if (payload.photoUrl !== undefined) {
-      const { src, isDefault } = avatarSource(payload.photoUrl, state.groupId, 'group');
+      const { src, isDefault } = getAvatarIdentity(payload.photoUrl, state.groupId, 'group');
       setAvatar(src, { isDefault, group: true, padding: 6 });
     }
     if (payload.member_count !== undefined && payload.member_count !== null) setMemberCount(payload.member_count);

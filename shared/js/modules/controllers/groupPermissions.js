@@ -1,7 +1,7 @@
 // Own permissions in a group and every read-only state: removed members, invitation guests with
 // the join dialog, archived groups, and the per-right limits of the input and its buttons.
 import { apiFetch } from '../api.js';
-import { avatarSource } from '../chat/identityFallback.js';
+import { getAvatarIdentity } from '../ui/avatarIdentity.js';
 import { openModal, closeModal } from '../ui/modal.js';
 import { t } from '../i18n/engine.js';
 
@@ -59,7 +59,7 @@ export function createGroupPermissions(elements, deps) {
     }
     dialog.name.textContent = group?.name || '';
     dialog.count.textContent = t('join_members_active', { count: group?.member_count ?? 0 });
-    const { src, isDefault } = avatarSource(group?.photo_url, state.groupId, 'group');
+    const { src, isDefault } = getAvatarIdentity(group?.photo_url, state.groupId, 'group');
     dialog.picture.src = src;
     dialog.picture.classList.toggle('is-default', isDefault);
     dialog.button.disabled = false;

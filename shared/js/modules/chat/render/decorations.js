@@ -3,7 +3,7 @@
 import { el } from '../dom.js';
 import { parseInlineEmojis, safeColour } from '../inlineMarkup.js';
 import { describeParent } from '../replySnippet.js';
-import { avatarSource, getUserColor } from '../identityFallback.js';
+import { getAvatarIdentity } from '../../ui/avatarIdentity.js';
 import { getFullImageUrl, isHttpUrl } from '../../utils.js';
 import { chatAssets } from '../chatAssets.js';
 import { iconEl } from '../dom.js';
@@ -37,7 +37,7 @@ export function safeAddress(value) {
 
 /** A round avatar of `size` pixels with the frame drawn 10 pixels larger. */
 export function avatarNode({ path, id, frame, size = 34, padding = 5, type = 'user', className = 'message-avatar' }) {
-  const { src, isDefault } = avatarSource(path, id, type);
+  const { src, isDefault } = getAvatarIdentity(path, id, type);
   const img = el('img', {
     className: `${className}${isDefault ? ' is-default' : ''}`,
     src,
@@ -127,4 +127,3 @@ export function quoteNode(record, onOpen) {
   return node;
 }
 
-export { getUserColor };
