@@ -22,9 +22,11 @@ export function isPresenceBootstrapStarted() {
   return presenceBootstrapStarted;
 }
 
-// Hook of the app-presence bootstrap (foreground application detection and reporting). That
-// feature is not part of this build yet, so the hook starts nothing.
-async function startPresenceBootstrapNoop(_connection, _onAppChanged) {}
+// App presence (foreground application detection and reporting), loaded on first use.
+async function startPresenceBootstrap(connection, onChange) {
+  const { bootstrapAppDetection } = await import('../features/appBootstrap.js');
+  await bootstrapAppDetection({ socket: connection, onChange });
+}
 
 function onAppChanged({ id, name, icon, is_game: isGame } = {}) {
   const detail = { id, name, icon, is_game: isGame };
@@ -36,7 +38,7 @@ function startPresenceOnce(connection, type) {
   if (type !== 'main_app' || presenceBootstrapStarted) return;
   presenceBootstrapStarted = true;
   Promise.resolve()
-    .then(() => startPresenceBootstrapNoop(connection, onAppChanged))
+    .then(() => startPresenceBootstrap(connection, onAppChanged))
     .catch((err) => console.error('❌ [SOCKET] No se pudo arrancar appBootstrap:', err));
 }
 
