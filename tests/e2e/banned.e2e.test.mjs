@@ -22,6 +22,11 @@ async function banScreen(user, query, options = {}) {
   return page;
 }
 
+/** The text of the next alert the page shows (dismissed at once, so the page goes on). */
+function nextAlert(page) {
+  return new Promise((resolve) => page.once('dialog', (dialog) => { resolve(dialog.message()); dialog.dismiss(); }));
+}
+
 describe('ban screen', { skip }, () => {
   test('without a session the query is drawn as it is', async () => {
     const cases = [
@@ -40,6 +45,31 @@ describe('ban screen', { skip }, () => {
     }
   });
 
+  test('a temporary ban that ends counts down to the end and stops', async () => {
+    const until = new Date(Date.now() + 2500).toISOString();
+    const page = await banScreen(null, `permanent=0&reason=flood&until=${encodeURIComponent(until)}`);
+    await waitForText(page, '#ban-countdown', 'Ya puedes iniciar sesión');
+    assert.equal(await page.getAttribute('#ban-countdown', 'data-done'), 'true');
+  });
+
+  test('with the backend unreachable the query stays and the appeal form is offered', async () => {
+    const user = await env.server.registerUser();
+    const page = await env.newPage({
+      initScript: `localStorage.setItem('authToken', ${JSON.stringify(user.token)});`,
+    });
+    await page.route('**/app/api/moderation/**', (route) => route.abort('connectionrefused'));
+    await page.goto(env.url('banned.html?permanent=0&reason=spam'));
+    await waitForText(page, '#ban-badge', 'Temporal');
+    await page.waitForSelector('#appeal-form', { state: 'visible' });
+    assert.equal(await page.textContent('#ban-countdown'), '…');
+    assert.equal(await page.textContent('#ban-reason'), 'spam');
+    await page.fill('#appeal-comment', 'Por favor');
+    const networkAlert = nextAlert(page);
+    await page.click('#appeal-send');
+    assert.equal(await networkAlert, 'Error de red al enviar la apelación.');
+    assert.equal(await page.isDisabled('#appeal-send'), false, 'the appeal can be sent again');
+  });
+
   test('the backend confirms a temporary ban, the countdown runs and one appeal goes into review', async () => {
     const user = await env.server.registerUser();
     await env.server.admin('suspend', '--user', user.email, '--hours', '2', '--reason', 'lenguaje ofensivo');
@@ -49,15 +79,13 @@ describe('ban screen', { skip }, () => {
     await page.waitForSelector('#appeal-form', { state: 'visible' });
     await env.screenshot(page, 'banned-1280x800');
 
-    const alerts = [];
-    page.on('dialog', (dialog) => { alerts.push(dialog.message()); dialog.dismiss(); });
     await page.fill('#appeal-comment', '   ');
+    const emptyAlert = nextAlert(page);
     await page.click('#appeal-send');
-    await page.waitForFunction(() => document.activeElement !== null);
+    assert.equal(await emptyAlert, 'Escribe una justificación antes de enviar.');
     await page.fill('#appeal-comment', 'Fue un malentendido, lo siento.');
     await page.click('#appeal-send');
     await waitForText(page, '#appeal-status', 'Tu apelación fue enviada. Te notificaremos cuando haya una decisión.');
-    assert.deepEqual(alerts, ['Escribe una justificación antes de enviar.']);
     assert.equal(await page.isVisible('#appeal-form'), false, 'a second appeal cannot be sent');
 
     await page.reload();
