@@ -6,7 +6,7 @@ import { installFakeLocation, recordTimers, scriptedFetch } from './helpers/doub
 
 installDom();
 const api = await importFresh('js/modules/api.js');
-const { getFullImageUrl } = await importFresh('js/modules/utils.js');
+const { getFullImageUrl, escapeHtml, isHttpUrl } = await importFresh('js/modules/utils.js');
 const realFetch = globalThis.fetch;
 const BASE = `${PAGE_ORIGIN}/app`;
 
@@ -193,5 +193,21 @@ describe('getFullImageUrl', () => {
     ];
     for (const [input, want] of cases) assert.equal(getFullImageUrl(input), want, String(input));
     assert.equal(api.API_BASE_URL, BASE);
+  });
+});
+
+describe('markup helpers', () => {
+  test('escapeHtml neutralises every markup character', () => {
+    assert.equal(escapeHtml(`<img src=x onerror="a('b')">&`), '&lt;img src=x onerror=&quot;a(&#39;b&#39;)&quot;&gt;&amp;');
+    assert.equal(escapeHtml(null), '');
+    assert.equal(escapeHtml(42), '42');
+  });
+
+  test('only http and https addresses may become links', () => {
+    const cases = [
+      ['https://example.com/a', true], ['http://x.test', true], ['javascript:alert(1)', false],
+      ['data:text/html,hi', false], ['//example.com', false], ['mailto:a@b.c', false], ['', false], [' https://x.test', true],
+    ];
+    for (const [value, want] of cases) assert.equal(isHttpUrl(value), want, value);
   });
 });

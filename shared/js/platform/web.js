@@ -88,7 +88,8 @@ async function copyText(text) {
 }
 
 const share = {
-  async share({ title, text, url, dialogTitle } = {}) {
+  // `dialogTitle` only names the mobile shell's share sheet; the browser has none to name.
+  async share({ title, text, url } = {}) {
     const nav = win()?.navigator;
     if (nav?.share) {
       try {
@@ -98,7 +99,6 @@ const share = {
         return { shared: false, error: error?.message || String(error) };
       }
     }
-    void dialogTitle;
     return (await copyText(url || text || '')) ? { shared: true, method: 'clipboard' } : { shared: false };
   },
 };
