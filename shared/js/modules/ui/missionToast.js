@@ -13,7 +13,7 @@ export function showMissionToast(title, rewardCoins) {
       el('strong', { className: 'mission-toast-title' }, t('mission_completed_title')),
       el('span', { className: 'mission-toast-line' }, `${title ?? ''} (+${rewardCoins ?? 0} 🪙)`)));
   document.body.append(toast);
-  requestAnimationFrame(() => toast.classList.add('show'));
+  window.requestAnimationFrame(() => toast.classList.add('show'));
   setTimeout(() => {
     toast.classList.remove('show');
     setTimeout(() => toast.remove(), LEAVE_MS);
