@@ -339,9 +339,12 @@ TEST(Detector, ForegroundChangesBetweenRealWindows) {
         }));
         return id;
     };
-    auto event_for = [&](const std::string& exe) {
+    // Brings `window` to the front (again, should the window manager not have done it yet) until
+    // the page has heard of `exe`.
+    auto event_for = [&](const std::string& exe, const std::string& window_id) {
         boost::json::object found;
         eventually([&] {
+            x.xdotool({"windowactivate", window_id});
             const auto events = driver.execute("return window.hostEvents;");
             for (const auto& e : events.as_array())
                 if (e.as_object().at("exe_name") == boost::json::value(exe)) {
@@ -355,15 +358,13 @@ TEST(Detector, ForegroundChangesBetweenRealWindows) {
 
     std::string window;
     ASSERT_TRUE(eventually([&] { return !(window = main_window(x)).empty(); }));
-    activate(find("^ZnTerm$"));
-    const auto term = event_for("xterm");
+    const auto term = event_for("xterm", find("^ZnTerm$"));
     ASSERT_FALSE(term.empty()) << boost::json::serialize(driver.execute("return window.hostEvents;"));
     EXPECT_EQ(term.at("window_title"), "Título ñ 🎮");
     EXPECT_EQ(fs::path(std::string(term.at("exe_path").as_string())).filename(), "xterm");
     EXPECT_GT(term.at("detected_at").as_int64(), 1700000000);
 
-    activate(find("^Xmessage$"));
-    EXPECT_FALSE(event_for("xmessage").empty());
+    EXPECT_FALSE(event_for("xmessage", find("^Xmessage$")).empty());
 
     activate(window);
     EXPECT_TRUE(eventually([&] {
