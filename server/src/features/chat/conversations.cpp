@@ -29,7 +29,8 @@ bool before(const Candidate& a, const Candidate& b) {  // list order: newest fir
     return a.key != b.key ? a.key > b.key : a.conversation > b.conversation;
 }
 
-std::vector<Candidate> candidates(store::Connection& c, std::int64_t me, std::int64_t snapshot) {
+// The user's conversations as of the snapshot (newest message id and time of the first page).
+std::vector<Candidate> candidates(store::Connection& c, std::int64_t me, std::int64_t snapshot, std::int64_t snapshot_ms) {
     std::vector<Candidate> out;
     for (const auto& r : c.exec("SELECT p.conversation, p.last_read_id, p.cleared_through, p.visible_through, p.muted_until, "
                                 "(SELECT MAX(m.id) FROM chat_messages m WHERE m.conversation = p.conversation "
@@ -42,7 +43,14 @@ std::vector<Candidate> candidates(store::Connection& c, std::int64_t me, std::in
                        r.opt_integer("muted_until")};
         const auto room = parse_room(cand.conversation);
         if (!room) continue;
-        if (!room->is_group() && cand.key == 0) continue;  // an empty (or cleared) direct conversation is not listed
+        if (cand.key == 0) {
+            // An empty (or cleared) direct conversation is not listed; a group without visible messages
+            // is, from the moment the user joined it.
+            if (!room->is_group()) continue;
+            const auto joined = c.exec("SELECT joined_at FROM chat_group_members WHERE group_id = $1 AND user_id = $2",
+                                       *room->group_id, me);
+            if (joined.empty() || joined.first().integer("joined_at") > snapshot_ms) continue;
+        }
         out.push_back(std::move(cand));
     }
     return out;
@@ -57,6 +65,10 @@ json::object entry(store::Connection& c, std::int64_t me, const Candidate& cand,
     for (const auto& r : c.exec("SELECT user_id, last_read_id FROM chat_participants WHERE conversation = $1", room.key).rows)
         read_by[r.integer("user_id")] = r.integer("last_read_id");
 
+    std::int64_t last_sender = 0;
+    if (cand.key > 0)
+        if (const auto m = c.exec("SELECT sender_id FROM chat_messages WHERE id = $1", cand.key); !m.empty())
+            last_sender = m.first().integer("sender_id");
     if (room.is_group()) {
         const auto g = c.exec("SELECT name, photo_url FROM chat_groups WHERE id = $1", *room.group_id);
         const auto access = groups::access_of(c, *room.group_id, me);
@@ -70,9 +82,9 @@ json::object entry(store::Connection& c, std::int64_t me, const Candidate& cand,
             for (const auto& r : c.exec("SELECT m.user_id, u.profile_pic_url FROM chat_group_members m "
                                         "JOIN users u ON u.id = m.user_id JOIN chat_participants p "
                                         "ON p.conversation = $2 AND p.user_id = m.user_id "
-                                        "WHERE m.group_id = $1 AND m.status = 'active' AND m.user_id <> $3 "
+                                        "WHERE m.group_id = $1 AND m.status = 'active' AND m.user_id <> $3 AND m.user_id <> $5 "
                                         "AND p.last_read_id >= $4 ORDER BY p.last_read_id DESC, m.user_id",
-                                        *room.group_id, room.key, me, cand.key)
+                                        *room.group_id, room.key, me, cand.key, last_sender)
                                   .rows)
                 readers.push_back(json::object{{"id", r.integer("user_id")}, {"avatar", r.text("profile_pic_url")}});
         e["group_readers"] = std::move(readers);
@@ -125,27 +137,32 @@ json::object entry(store::Connection& c, std::int64_t me, const Candidate& cand,
     return e;
 }
 
-std::string encode_cursor(std::int64_t snapshot, const Candidate& last) {
-    return std::to_string(snapshot) + "." + std::to_string(last.key) + "." + last.conversation;
-}
-
 struct Cursor {
-    std::int64_t snapshot = 0;
+    std::int64_t snapshot = 0, snapshot_ms = 0;
     Candidate after;
 };
 
+std::string encode_cursor(const Cursor& cur, const Candidate& last) {
+    return std::to_string(cur.snapshot) + "." + std::to_string(cur.snapshot_ms) + "." + std::to_string(last.key) + "." +
+           last.conversation;
+}
+
 Cursor decode_cursor(const std::string& text) {
-    const auto bad = [] { return http::Error(400, "El cursor de la lista no es válido.", "INVALID_CURSOR"); };
-    const auto a = text.find('.');
-    const auto b = a == std::string::npos ? a : text.find('.', a + 1);
-    if (b == std::string::npos) throw bad();
-    const auto snap = parse_id(std::string_view(text).substr(0, a));
-    const auto key_text = std::string_view(text).substr(a + 1, b - a - 1);
-    const auto key = key_text == "0" ? std::optional<std::int64_t>(0) : parse_id(key_text);
-    const auto room = parse_room(std::string_view(text).substr(b + 1));
-    if (!snap || !key || !room) throw bad();
+    std::vector<std::string_view> parts;
+    std::string_view rest = text;
+    for (int i = 0; i < 3; ++i) {
+        const auto dot = rest.find('.');
+        if (dot == std::string_view::npos) throw http::Error(400, "El cursor de la lista no es válido.", "INVALID_CURSOR");
+        parts.push_back(rest.substr(0, dot));
+        rest.remove_prefix(dot + 1);
+    }
+    const auto number = [](std::string_view t) { return t == "0" ? std::optional<std::int64_t>(0) : parse_id(t); };
+    const auto snap = number(parts[0]), ms = number(parts[1]), key = number(parts[2]);
+    const auto room = parse_room(rest);
+    if (!snap || !ms || !key || !room) throw http::Error(400, "El cursor de la lista no es válido.", "INVALID_CURSOR");
     Cursor cur;
     cur.snapshot = *snap;
+    cur.snapshot_ms = *ms;
     cur.after.key = *key;
     cur.after.conversation = room->key;
     return cur;
@@ -158,9 +175,11 @@ ConversationPage list_conversations(store::Connection& c, std::int64_t me, std::
     limit = std::clamp<std::int64_t>(limit, 1, 100);
     Cursor cur;
     if (cursor && !cursor->empty()) cur = decode_cursor(*cursor);
-    else cur.snapshot = std::max<std::int64_t>(
-             c.exec("SELECT COALESCE(MAX(id), 0) AS n FROM chat_messages").first().integer("n"), 1);
-    auto all = candidates(c, me, cur.snapshot);
+    else {
+        cur.snapshot = c.exec("SELECT COALESCE(MAX(id), 0) AS n FROM chat_messages").first().integer("n");
+        cur.snapshot_ms = now;
+    }
+    auto all = candidates(c, me, cur.snapshot, cur.snapshot_ms);
     std::sort(all.begin(), all.end(), before);
     ConversationPage page;
     std::size_t i = 0;
@@ -168,7 +187,7 @@ ConversationPage list_conversations(store::Connection& c, std::int64_t me, std::
         while (i < all.size() && !before(cur.after, all[i])) ++i;
     std::size_t taken = 0;
     for (; i < all.size() && std::int64_t(taken) < limit; ++i, ++taken) page.conversations.push_back(entry(c, me, all[i], now));
-    if (i < all.size()) page.next_cursor = encode_cursor(cur.snapshot, all[i - 1]);
+    if (i < all.size() && taken > 0) page.next_cursor = encode_cursor(cur, all[i - 1]);
     return page;
 }
 
@@ -180,9 +199,8 @@ json::array search_conversations(store::Connection& c, std::int64_t me, const st
         pattern += ch;
     }
     pattern += "%";
-    const auto snapshot = kNoLimit;
     std::vector<Candidate> found;
-    for (auto cand : candidates(c, me, snapshot)) {
+    for (auto cand : candidates(c, me, kNoLimit, now)) {
         const auto room = *parse_room(cand.conversation);
         const bool name_match =
             room.is_group()
