@@ -54,7 +54,7 @@ private:
 };
 
 struct Result {
-    std::vector<std::string> columns;
+    std::shared_ptr<const std::vector<std::string>> columns;  // names, shared with the rows
     std::vector<Row> rows;
     std::int64_t changes = 0;  // rows changed by INSERT/UPDATE/DELETE
 

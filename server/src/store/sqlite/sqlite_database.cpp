@@ -21,28 +21,38 @@ class StatementCache {
 public:
     explicit StatementCache(sqlite3* db) : db_(db) {}
     ~StatementCache() {
-        for (auto& [sql, st] : cache_) sqlite3_finalize(st);
+        for (auto& [sql, e] : cache_) sqlite3_finalize(e.st);
     }
     StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
 
-    sqlite3_stmt* get(std::string_view sql) {
+    struct Entry {
+        sqlite3_stmt* st;
+        std::shared_ptr<const std::vector<std::string>> columns;
+    };
+
+    Entry& get(std::string_view sql) {
         if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
         sqlite3_stmt* st = nullptr;
         const int rc = sqlite3_prepare_v3(db_, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
         if (rc != SQLITE_OK) fail(db_, rc, "prepare");
         if (cache_.size() >= kMaxStatements) {
-            for (auto& [k, old] : cache_) sqlite3_finalize(old);
+            for (auto& [k, old] : cache_) sqlite3_finalize(old.st);
             cache_.clear();
         }
-        cache_.emplace(std::string(sql), st);
-        return st;
+        return cache_.emplace(std::string(sql), Entry{st, column_names(st)}).first->second;
+    }
+
+    static std::shared_ptr<const std::vector<std::string>> column_names(sqlite3_stmt* st) {
+        auto names = std::make_shared<std::vector<std::string>>();
+        for (int i = 0; i < sqlite3_column_count(st); ++i) names->emplace_back(sqlite3_column_name(st, i));
+        return names;
     }
 
 private:
     static constexpr std::size_t kMaxStatements = 256;
     sqlite3* db_;
-    std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
+    std::map<std::string, Entry, std::less<>> cache_;
 };
 
 // Leaves a cached statement ready for its next use, whatever happened to this one.
@@ -115,22 +125,24 @@ public:
     }
 
     Result query(std::string_view sql, std::span<const Value> params) override {
-        sqlite3_stmt* st = statements_->get(sql);
+        auto& entry = statements_->get(sql);
+        sqlite3_stmt* st = entry.st;
         StatementReset reset{st};
         bind_all(db_, st, params);
         Result r;
-        const int ncol = sqlite3_column_count(st);
-        for (int i = 0; i < ncol; ++i) r.columns.emplace_back(sqlite3_column_name(st, i));
-        std::shared_ptr<const std::vector<std::string>> names;
+        r.columns = entry.columns;
         for (;;) {
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) fail(db_, rc, "step");
-            if (!names) names = std::make_shared<const std::vector<std::string>>(r.columns);
+            const int ncol = sqlite3_column_count(st);
+            // A schema change (a migration run by another process) re-prepares the statement:
+            // "SELECT *" may then have other columns than when it was cached.
+            if (ncol != int(r.columns->size())) r.columns = entry.columns = StatementCache::column_names(st);
             std::vector<Value> values;
             values.reserve(std::size_t(ncol));
             for (int i = 0; i < ncol; ++i) values.push_back(column_value(st, i));
-            r.rows.emplace_back(names, std::move(values));
+            r.rows.emplace_back(r.columns, std::move(values));
         }
         r.changes = sqlite3_changes64(db_);
         return r;
