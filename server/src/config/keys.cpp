@@ -60,6 +60,13 @@ const std::vector<KeyInfo>& known_keys() {
         // [admin]
         {"admin", "event_poll_ms", "200",
          "How often the server looks for events written by operator commands (admin ...)."},
+        // [presence]
+        {"presence", "offline_grace_ms", "5000",
+         "A user whose last realtime connection closed is shown offline to friends only after this time\n"
+         "(moving from page to page closes every connection and opens new ones)."},
+        // [apps]
+        {"apps", "icon_max_bytes", "1048576", "Largest application icon accepted from clients, in bytes of PNG."},
+        {"apps", "icon_max_dimension", "1024", "Largest width and height of an application icon, in pixels."},
     };
     return keys;
 }

@@ -2,6 +2,7 @@
 // What every feature's logic gets: settings, the database, token signing, rate limits and mail.
 // The same object serves the REST routes, the realtime handlers and the operator commands, so all
 // three go through one code path.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -25,6 +26,10 @@ struct Services {
     std::function<void()> events_written;
     // The data folder (uploads, temporary chat media); empty in operator commands.
     std::filesystem::path data_dir;
+    // Folder served at /app/uploads/ (empty in operator commands).
+    std::filesystem::path uploads_dir;
+    // Runs `fn` once after `delay` on the server's I/O threads (absent in operator commands).
+    std::function<void(std::chrono::milliseconds delay, std::function<void()> fn)> run_later;
 
     void notify_events() const {
         if (events_written) events_written();

@@ -2,6 +2,7 @@
 // the data folder, installs every feature's routes and realtime handlers, and serves until SIGINT
 // or SIGTERM.
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -95,6 +96,18 @@ int run(const serve::ServeArgs& args) {
     features::Services services{cfg, *db, &tokens, &limiter, mailer.get(), features::hash_cost_from(cfg),
                                 [relay] { relay->wake(); }};
     services.data_dir = args.data_dir;
+    services.uploads_dir = fs::path(args.data_dir) / "uploads";
+    services.run_later = [&ctx = server.context()](std::chrono::milliseconds delay, std::function<void()> fn) {
+        auto timer = std::make_shared<boost::asio::steady_timer>(ctx, delay);
+        timer->async_wait([timer, fn = std::move(fn)](const boost::system::error_code& ec) {
+            if (ec) return;  // the server is stopping
+            try {
+                fn();
+            } catch (const std::exception& e) {
+                log::error(std::string("[Servidor] tarea diferida fallida: ") + e.what());
+            }
+        });
+    };
     features::install_all(services, router, io);
 
     std::string public_dir = cfg.text("server.public_dir");

@@ -12,10 +12,11 @@ namespace json = boost::json;
 // socket that already declared its type keeps that type. Repeating it is harmless. A suspended user
 // is bound like anyone else (the ban screen listens for its appeal), and nothing is sent to them
 // merely because they connected. A client that passes an acknowledgement gets {success, userId} or
-// {success:false, message}.
-void install_realtime(const Services& s, sio::Server& io) {
-    io.of("/").on_connection([&s, &io](const sio::SocketRef& socket) {
-        socket->on("authenticate", [&s, &io](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
+// {success:false, message}. The hooks run after the binding, before the acknowledgement.
+void install_realtime(const Services& s, sio::Server& io, std::vector<AuthenticatedHook> on_authenticated) {
+    auto hooks = std::make_shared<const std::vector<AuthenticatedHook>>(std::move(on_authenticated));
+    io.of("/").on_connection([&s, &io, hooks](const sio::SocketRef& socket) {
+        socket->on("authenticate", [&s, &io, hooks](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
             auto refuse = [&](std::string_view message) {
                 log::debug("auth", "socket " + sock->id() + " not authenticated: " + std::string(message));
                 if (ack) ack(json::array{json::object{{"success", false}, {"message", message}}});
@@ -32,6 +33,7 @@ void install_realtime(const Services& s, sio::Server& io) {
             io.bind_user(sock, v.claims->user_id);
             log::debug("auth", "socket " + sock->id() + " is user " + std::to_string(v.claims->user_id) + " (" +
                                    sock->connection_type() + ")");
+            for (const auto& hook : *hooks) hook(sock, v.claims->user_id);
             if (ack) ack(json::array{json::object{{"success", true}, {"userId", v.claims->user_id}}});
         });
     });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "features/missions/levels.hpp"
 #include "features/users/validation.hpp"
 #include "http/response.hpp"
 #include "store/time.hpp"
@@ -111,10 +112,9 @@ void set_password_hash(store::Connection& c, std::int64_t id, const std::string&
     c.exec("UPDATE users SET password_hash = $1, updated_at = $2 WHERE id = $3", hash, store::now_ms(), id);
 }
 
-std::int64_t level_progress(std::int64_t level, std::int64_t xp) {
-    // Each level needs 100 × level points; `xp` counts the points gathered within the current level.
-    const std::int64_t needed = 100 * std::max<std::int64_t>(level, 1);
-    return std::clamp<std::int64_t>(xp * 100 / needed, 0, 100);
+std::int64_t level_progress(std::int64_t, std::int64_t xp) {
+    // `xp` is the total gathered; the level follows from it (missions/levels.hpp).
+    return missions::level_percent(xp);
 }
 
 namespace {
