@@ -50,19 +50,19 @@ async function loadRoute(route) {
   }
 }
 
-// Chat links open the three-pane chat master page on windows wider than 767 px.
+// Chat links open the three-pane chat master page on windows wider than 767 px: a chat list
+// opened in the main window is replaced, and links to it are pointed at the master page.
+function replaceChatList() {
+  const replacement = chatMasterReplacement(location.href, window.innerWidth);
+  if (replacement) location.replace(replacement);
+  return Boolean(replacement);
+}
+
 function rewriteChatLinks() {
-  const width = window.innerWidth;
-  const replacement = chatMasterReplacement(location.href, width);
-  if (replacement) {
-    location.replace(replacement);
-    return true;
-  }
   for (const link of document.querySelectorAll('a[href]')) {
-    const target = chatMasterReplacement(new URL(link.getAttribute('href'), location.href).href, width);
+    const target = chatMasterReplacement(new URL(link.getAttribute('href'), location.href).href, window.innerWidth);
     if (target) link.href = target;
   }
-  return false;
 }
 
 async function startBackgroundServices(friends) {
@@ -120,6 +120,7 @@ async function startEmbedded() {
 async function startMainWindow(name, entry) {
   mountChrome();
   fillIcons();
+  rewriteChatLinks();
   const menu = initSideMenu();
   menu?.load().catch((err) => console.error('[SideMenu] Error:', err));
   const friends = initFriendsSidebar();
@@ -152,7 +153,7 @@ async function start() {
     markLoadedImages();
     installGlobalHelpers();
     const embedded = isEmbedded();
-    if (!embedded && rewriteChatLinks()) return;
+    if (!embedded && replaceChatList()) return;
     const path = location.pathname;
     const entry = isEntryPage(path);
     const name = pageNameOf(path);

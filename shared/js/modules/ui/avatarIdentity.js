@@ -39,11 +39,11 @@ export function getAvatarIdentity(path, id, type = 'user') {
   return { src: getFullImageUrl(path), isDefault: false, style: { objectFit: 'cover', borderRadius: radius } };
 }
 
-/** Sets an <img> to a user's picture, or to the silhouette in the user's colour with `padding`. */
-export function setAvatar(img, path, id, { padding = '15%', type = 'user' } = {}) {
+/** Sets an <img> to a user's picture, or to the silhouette in the user's colour with `padding` (pixels: a percentage would follow the container's width). */
+export function setAvatar(img, path, id, { padding = '6px', type = 'user' } = {}) {
   const identity = getAvatarIdentity(path, id, type);
   img.src = identity.src;
-  Object.assign(img.style, identity.style, identity.isDefault ? { padding } : {});
+  Object.assign(img.style, identity.style, identity.isDefault ? { padding } : { padding: '0', background: '' });
   img.classList.toggle('is-default-avatar', identity.isDefault);
   return identity;
 }

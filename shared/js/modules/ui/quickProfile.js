@@ -53,7 +53,7 @@ export async function openQuickProfile(userId, memberData = {}) {
   const id = String(userId);
   const passedRoles = Array.isArray(memberData?.roles) && memberData.roles.length ? memberData.roles : null;
   card.current = id;
-  setAvatar(card.avatar, null, id, { padding: '15%' });
+  setAvatar(card.avatar, null, id, { padding: '14px' });
   card.cover.style.backgroundImage = '';
   card.name.textContent = t('loading');
   card.roles.replaceChildren(el('span', { className: 'qp-role-none' }, t('loading')));
