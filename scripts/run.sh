@@ -20,8 +20,18 @@ if [[ -n $SERVER_BIN ]]; then
     mkdir -p "$DATA"
     "$SERVER_BIN" --listen "127.0.0.1:$PORT" --data "$DATA" --ui "$ROOT/shared" --dev &
     server_pid=$!
+    # Wait until the server answers, so that the first page of the client finds it.
+    for _ in $(seq 1 100); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
+        if ! kill -0 "$server_pid" 2>/dev/null; then
+            echo "El servidor no pudo arrancar (¿el puerto $PORT está ocupado? Usa ZN_PORT=otro)." >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
     export ZEPHYRNEST_BACKEND_ORIGIN="http://127.0.0.1:$PORT"
     echo "Servidor: http://127.0.0.1:$PORT (datos en $DATA; los códigos de verificación se escriben en el registro y en $DATA/outbox.jsonl)"
+    echo "Para entrar: crea una cuenta en la pantalla de registro con cualquier correo; el código llega a ese registro."
 fi
 
 if [[ -z ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
