@@ -56,9 +56,10 @@ TEST_F(Presence, StatusThroughASession) {
 TEST_F(Presence, ARestartLeavesNobodyOnlineOrPlaying) {
     write([&](store::Connection& c) {
         set_current_app(c, ana, CurrentApp{"game.exe", "Juego", std::nullopt}, 1'700'000'000'000);
-        reset_all_offline(c);
+        reset_all_offline(c, 1'700'000'100'000);
     });
     EXPECT_EQ(event().at("isOnline"), json::value(false));
+    EXPECT_EQ(event().at("lastSeenAt"), json::value("2023-11-14T22:15:00.000Z")) << "last seen at the restart";
     EXPECT_TRUE(event().at("currentApp").is_null());
     EXPECT_EQ(profile().at("last_played_game"), json::value("Juego"));
 }

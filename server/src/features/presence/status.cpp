@@ -24,9 +24,12 @@ CREATE TABLE user_presence (
 )sql"}};
 }
 
-void reset_all_offline(store::Connection& c) {
-    c.exec("UPDATE user_presence SET is_online = 0, current_app_package = NULL, current_app = NULL, "
-           "current_app_icon = NULL WHERE is_online = 1 OR current_app_package IS NOT NULL");
+void reset_all_offline(store::Connection& c, std::int64_t now_ms) {
+    c.exec("UPDATE user_presence SET is_online = 0, last_seen_at = $1, current_app_package = NULL, current_app = NULL, "
+           "current_app_icon = NULL WHERE is_online = 1",
+           now_ms);
+    c.exec("UPDATE user_presence SET current_app_package = NULL, current_app = NULL, current_app_icon = NULL "
+           "WHERE current_app_package IS NOT NULL");
 }
 
 void set_online(store::Connection& c, std::int64_t user_id) {

@@ -15,8 +15,9 @@ namespace zn::features::presence {
 
 std::vector<store::Migration> migrations();
 
-// Marks everybody offline (at start-up: no socket survives a restart).
-void reset_all_offline(store::Connection& c);
+// Marks everybody offline (at start-up: no socket survives a restart); those who were online are
+// last seen at `now_ms`.
+void reset_all_offline(store::Connection& c, std::int64_t now_ms);
 
 void set_online(store::Connection& c, std::int64_t user_id);
 // Offline since `since_ms`; the current application is cleared.

@@ -17,7 +17,7 @@ std::string socket_key(const sio::Socket& socket) { return socket.nsp() + "#" + 
 
 Tracker::Tracker(const Services& s, sio::Server& io, std::chrono::milliseconds grace)
     : s_(s), io_(io), grace_(grace) {
-    store::with_write(s_.db, [](store::Connection& c) { reset_all_offline(c); });
+    store::with_write(s_.db, [](store::Connection& c) { reset_all_offline(c, store::now_ms()); });
 }
 
 void Tracker::socket_authenticated(const sio::SocketRef& socket, std::int64_t user_id) {
