@@ -35,9 +35,11 @@ function plainValue(value, fallback) {
   return text;
 }
 
-function setsOwnBackground(rulesText, id) {
-  const block = new RegExp(`\\.bubble-${id}\\s*\\{[^}]*background`, 'i');
-  return block.test(String(rulesText ?? ''));
+// ".bubble-ID" in a theme's style rules stands for the bubble.
+const PLACEHOLDER = '.bubble-ID';
+
+function setsOwnBackground(rulesText) {
+  return /\.bubble-ID\s*\{[^}]*background/i.test(String(rulesText ?? ''));
 }
 
 const keyframeNames = new Map(); // id → Map(original name → private name)
@@ -49,7 +51,7 @@ export function injectDynamicTheme(theme, explicitId) {
   if (!doc || doc.getElementById(`style-${id}`)) return id;
   const S = `.bubble-${id}.bubble-${id}`;
   const rulesText = typeof theme.style_rules === 'string' ? theme.style_rules : '';
-  const ownBg = setsOwnBackground(rulesText, id);
+  const ownBg = setsOwnBackground(rulesText);
   const bg = (value) => (value && !ownBg ? `background: ${plainValue(value, 'transparent')} !important;` : '');
   const base = [
     `${S} { position: relative !important; ${bg(theme.bg)} color: ${plainValue(theme.text, '#ffffff')} !important;`,
@@ -67,7 +69,7 @@ export function injectDynamicTheme(theme, explicitId) {
   rules.push(`${S} .message-content, ${S} .main-content, ${S} .replied-snippet, ${S} .author-label, ${S} .reactions { position: relative; z-index: 3; }`);
   rules.push(`${S} .bubble-particle { position: absolute; z-index: 1; pointer-events: none; }`);
   const confined = confineThemeCss({
-    rulesText: rulesText.split(`.bubble-${id}`).join(S),
+    rulesText: rulesText.split(PLACEHOLDER).join(S),
     keyframesText: typeof theme.keyframes === 'string' ? theme.keyframes : '',
     scope: S,
     id,
