@@ -167,7 +167,10 @@ void Session::read_ws(const WsPtr& ws) {
         if (ec) {
             if (ws->probe && self->probe_ == ws) return self->drop_probe();
             if (self->ws_ == ws) {
-                const bool closed = ec == websocket::error::closed;
+                // The peer went away (with or without a closing handshake).
+                const bool closed = ec == websocket::error::closed || ec == asio::error::eof ||
+                                    ec == beast::http::error::end_of_stream ||
+                                    ec == asio::error::connection_reset || ec == asio::error::broken_pipe;
                 self->close_now(closed ? "transport close" : "transport error", CloseKind::client);
             }
             return;
