@@ -38,10 +38,6 @@ std::string main_window(const XSession& x) {
     return {};
 }
 
-std::string tray_icon(const XSession& x) {
-    const std::string out = x.xdotool({"search", "--classname", "^main-tray$"});
-    return out.substr(0, out.find('\n'));
-}
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -61,6 +57,16 @@ Geometry geometry(const XSession& x, const std::string& window) {
         if (key.ends_with("Height")) g.height = value;
     }
     return g;
+}
+
+// The tray icon, once the panel has embedded it: mapped, viewable and given its size. Until then a
+// click would land on whatever lies beneath it.
+std::string tray_icon(const XSession& x) {
+    for (const auto& id : split_lines(x.xdotool({"search", "--onlyvisible", "--classname", "^main-tray$"}))) {
+        const Geometry g = geometry(x, id);
+        if (g.width >= 10 && g.height >= 10) return id;
+    }
+    return {};
 }
 
 void write_file(const std::string& path, const std::string& text, bool executable = false) {
@@ -153,8 +159,8 @@ TEST(HostWindow, ClosingHidesItToTheTrayEachTime) {
         EXPECT_TRUE(eventually([&] { return main_window(x).empty(); }));
         EXPECT_TRUE(host.running());
         // Back through a left click on the tray icon.
-        const std::string icon = tray_icon(x);
-        ASSERT_FALSE(icon.empty());
+        std::string icon;
+        ASSERT_TRUE(eventually([&] { return !(icon = tray_icon(x)).empty(); }));
         x.xdotool({"mousemove", "--window", icon, "5", "5", "click", "1"});
         ASSERT_TRUE(eventually([&] { return !main_window(x).empty(); }));
     }
@@ -224,6 +230,17 @@ TEST(HostExit, ExitAppEndsTheProcessWithStatusZero) {
     EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+// Brings the host's main window to the front (again, should the window manager not have done it
+// yet) until the host logs that its detector saw it there.
+bool bring_forward_until_detected(const XSession& x, const WebDriver& driver) {
+    const std::string prefix = "[GameDetector] 👁️  Foreground: zephyrnest-fixture ";
+    const auto seen = [&](const std::string& line) { return line.starts_with(prefix); };
+    return eventually([&] {
+        if (const std::string window = main_window(x); !window.empty()) x.xdotool({"windowactivate", window});
+        return driver.driver().await_line(seen, 3s);  // a detector round is 2 s
+    });
+}
+
 // A page of the fixture host calls every command; `Promise.all` of invocations as JSON.
 constexpr const char* kCallEverything = R"JS(
 const done = arguments[arguments.length - 1];
@@ -274,6 +291,9 @@ TEST(Bridge, EveryCommandAnswersThroughThePage) {
 
     WebDriver driver(x, ZN_FIXTURE_BINARY, {"zephyrnest://open/chat?id=3"},
                      {{"ZEPHYRNEST_BACKEND_ORIGIN", "http://127.0.0.1:8470"}});
+    // The detector starts before the window is mapped, so its first rounds may find no foreground
+    // at all; the page asks only once the host has seen its own window in front.
+    ASSERT_TRUE(bring_forward_until_detected(x, driver)) << "the host never saw its window in front";
     driver.execute("window.fakeGame = " + boost::json::serialize(boost::json::value(game)) + "; return 1;");
     const auto answer = driver.execute_async(kCallEverything);
     ASSERT_TRUE(answer.is_string()) << boost::json::serialize(answer);
@@ -330,7 +350,6 @@ TEST(Detector, ForegroundChangesBetweenRealWindows) {
     Child xterm({"xterm", "-class", "ZnTerm", "-T", "Título ñ 🎮", "-e", "sleep", "600"}, x.env());
     Child xmessage({"xmessage", "hola"}, x.env());  // sets no _NET_WM_PID
 
-    auto activate = [&](const std::string& id) { x.xdotool({"windowactivate", "--sync", id}); };
     auto find = [&](const std::string& class_name) {
         std::string id;
         EXPECT_TRUE(eventually([&] {
@@ -366,8 +385,8 @@ TEST(Detector, ForegroundChangesBetweenRealWindows) {
 
     EXPECT_FALSE(event_for("xmessage", find("^Xmessage$")).empty());
 
-    activate(window);
     EXPECT_TRUE(eventually([&] {
+        x.xdotool({"windowactivate", window});
         return driver.execute("return window.hostEvents.at(-1).exe_name;") == "zephyrnest-fixture";
     }));
     const auto current = driver.execute_async(

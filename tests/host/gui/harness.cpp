@@ -110,9 +110,10 @@ int Child::count(const std::string& line) const {
     return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
 }
 
-bool Child::await_line(const std::function<bool(const std::string&)>& match) const {
+bool Child::await_line(const std::function<bool(const std::string&)>& match,
+                       std::chrono::milliseconds patience) const {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, kPatience, [&] { return std::any_of(lines_.begin(), lines_.end(), match); });
+    return cv_.wait_for(lock, patience, [&] { return std::any_of(lines_.begin(), lines_.end(), match); });
 }
 
 bool Child::await_line(const std::string& exact) const {

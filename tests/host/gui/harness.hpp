@@ -39,8 +39,9 @@ public:
     pid_t pid() const { return pid_; }
     std::vector<std::string> lines() const;
     int count(const std::string& line) const;
-    // Waits until some line satisfies `match`.
-    bool await_line(const std::function<bool(const std::string&)>& match) const;
+    // Waits until some line satisfies `match` (at most `patience`).
+    bool await_line(const std::function<bool(const std::string&)>& match,
+                    std::chrono::milliseconds patience = kPatience) const;
     bool await_line(const std::string& exact) const;
     // Waits for the exit; the status as from waitpid, or empty if it does not end.
     std::optional<int> await_exit();
