@@ -46,22 +46,42 @@ memory() {
     done
     awk -v r="$rss" -v p="$pss" 'BEGIN { printf "RSS %6.1f MiB  PSS %6.1f MiB", r / 1024, p / 1024 }'
 }
-# Milliseconds from exec until a window with this exact title is mapped.
-start_ms() {
-    local title=$1; shift
-    local t0; t0=$(date +%s%N)
-    "$@" >"$WORK/out.log" 2>&1 & local pid=$!
-    pids+=("$pid")
-    xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null
-    echo "$pid $(( ($(date +%s%N) - t0) / 1000000 ))"
+# Starts a program with start-up milestones on, waits for its page to load and sets MAPPED and
+# LOADED (milliseconds from exec to the window's map and to the page's load) and PID.
+start_measured() {
+    local t0
+    RUN=$((${RUN:-0} + 1)); log=$WORK/start-$RUN.log  # a fresh file: never an earlier run's lines
+    t0=$(date +%s%3N)
+    ZEPHYRNEST_STARTUP_TRACE=1 "$@" >"$log" 2>&1 & PID=$!
+    pids+=("$PID")
+    for _ in $(seq 1200); do grep -qs '^\[startup\] page loaded ' "$log" && break; sleep 0.05; done
+    at() { sed -n "s/^\[startup\] $1 .*@//p" "$log" | head -n1; }
+    grep -q '^\[startup\] page loaded ' "$log" || { echo "no page load in 60 s: $*" >&2; exit 1; }
+    MAPPED=$(( $(at 'window mapped') - t0 ))
+    LOADED=$(( $(at 'page loaded') - t0 ))
 }
+stop_measured() { kill "$PID"; wait "$PID" 2>/dev/null || true; }
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
-echo "== Start-up and memory (5 s after start)"
-read -r hpid hms < <(start_ms Zephyrnest "$HOST")
-sleep 5
-echo "host:  window mapped after ${hms} ms; $(memory "$hpid")"
-kill "$hpid"; wait "$hpid" 2>/dev/null || true
-read -r bpid bms < <(start_ms 'Zephyrnest' "$BENCH/zn_bench_bare_webview" "file://$ROOT/shared/index.html")
-sleep 5
-echo "bare:  window mapped after ${bms} ms; $(memory "$bpid"); $(head -n1 "$WORK/out.log")"
-kill "$bpid"; wait "$bpid" 2>/dev/null || true
+# Both programs start in turns, several times, so that neither gets warmer file caches; memory is
+# read 3 s after the page has loaded, on the last round.
+ROUNDS=${ZN_BENCH_ROUNDS:-3}
+echo "== Start-up (median of $ROUNDS, ms from exec) and memory (3 s after the page loaded)"
+declare -a hmap hload bmap bload
+for ((round = 1; round <= ROUNDS; round++)); do
+    start_measured "$HOST"
+    hmap+=("$MAPPED"); hload+=("$LOADED")
+    if ((round == ROUNDS)); then
+        sleep 3; hmem=$(memory "$PID")
+        hsteps=$(sed -n 's/^\[startup\] \(.*\) +\([0-9]*\) ms @.*/\1 \2/p' "$log" | paste -sd, | sed 's/,/, /g')
+    fi
+    stop_measured
+    start_measured "$BENCH/zn_bench_bare_webview" "$ROOT/shared"
+    bmap+=("$MAPPED"); bload+=("$LOADED")
+    if ((round == ROUNDS)); then sleep 3; bmem=$(memory "$PID"); fi
+    stop_measured
+done
+printf 'host:  window mapped %5d ms, page loaded %5d ms; %s\n' "$(median "${hmap[@]}")" "$(median "${hload[@]}")" "$hmem"
+echo "rounds (mapped/loaded ms): host ${hmap[*]} / ${hload[*]}; bare ${bmap[*]} / ${bload[*]}"
+echo "host milestones, ms since start (last round): $hsteps"
+printf 'bare:  window mapped %5d ms, page loaded %5d ms; %s\n' "$(median "${bmap[@]}")" "$(median "${bload[@]}")" "$bmem"

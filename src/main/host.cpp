@@ -15,6 +15,7 @@
 #include "main/host_commands.hpp"
 #include "main/log.hpp"
 #include "main/startup.hpp"
+#include "main/startup_trace.hpp"
 #include "main/ui.hpp"
 #include "main/webview_window.hpp"
 #include "main/worker_pool.hpp"
@@ -54,6 +55,7 @@ int run_host(int argc, char** argv) {
 
     auto ui_ready = ui::init(argc, argv);
     if (!ui_ready) return fail(ui_ready.error());
+    startup_trace("toolkit ready");
 
     // 3. Detector state, not running yet. Its events reach the window through the UI door.
     std::atomic<WebViewWindow*> window_for_events{nullptr};
@@ -100,12 +102,15 @@ int run_host(int argc, char** argv) {
     window = std::move(created.value());
     window_for_events = window.get();
     tray_actions.set_window(window.get());
+    startup_trace("window created");
 
     // 6. Set-up: tray, then the detector.
     log_stdout("🚀 Zephyrnest Desktop iniciado");
     auto tray_icon = tray::TrayIcon::create(tray_actions, embedded::app_icon_png(), icon_file.value());
     if (!tray_icon) return fail(tray_icon.error());
+    startup_trace("tray ready");
     detector.start();
+    startup_trace("detector started");
 
     // 7. The event loop, until "quit" or exit_app.
     ui::run();

@@ -11,6 +11,7 @@
 #include "main/gobject_ptr.hpp"
 #include "main/identity.hpp"
 #include "main/mime.hpp"
+#include "main/startup_trace.hpp"
 #include "main/ui.hpp"
 #include "main/webview_window.hpp"
 
@@ -79,6 +80,7 @@ public:
     void hide() override { gtk_widget_hide(window_); }
     bool is_visible() const override { return gtk_widget_get_visible(window_); }
 
+    void when_shown(std::function<void()> task) override;
     void emit(std::string event, std::string payload_json) override;
     void write_clipboard(const std::string& text) override;
     void notify(const Notification& notification) override;
@@ -166,6 +168,17 @@ Result<bool> LinuxWebViewWindow::build() {
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
+    if (startup_trace_enabled()) {
+        g_signal_connect(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                             startup_trace("window mapped");
+                             return FALSE;
+                         }),
+                         nullptr);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                             if (event == WEBKIT_LOAD_FINISHED) startup_trace("page loaded");
+                         }),
+                         nullptr);
+    }
     webkit_web_view_load_uri(view_, std::string(identity::kStartUrl).c_str());
     gtk_widget_show_all(window_);
     gtk_window_present(window);
@@ -309,6 +322,44 @@ void LinuxWebViewWindow::on_automation_started(WebKitWebContext*, WebKitAutomati
                          return static_cast<LinuxWebViewWindow*>(d)->view_;
                      }),
                      self);
+}
+
+void LinuxWebViewWindow::when_shown(std::function<void()> task) {
+    if (gtk_widget_get_mapped(window_)) {
+        ui::dispatch(std::move(task));
+        return;
+    }
+    // Runs after the first map (once that frame's own work is done: the task may be slow); a
+    // window manager that never maps the window only delays it a while.
+    struct Pending {
+        std::function<void()> task;
+        GtkWidget* window = nullptr;
+        gulong handler = 0;
+        guint timeout = 0;
+        // Called once, from the map handler or the timeout: nothing can call it again.
+        void fire() {
+            g_signal_handler_disconnect(window, handler);
+            if (timeout) g_source_remove(timeout);
+            ui::dispatch(std::move(task));
+            delete this;
+        }
+    };
+    auto* pending = new Pending{std::move(task), window_};
+    pending->handler = g_signal_connect(window_, "map-event",
+                                        G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                                            static_cast<Pending*>(data)->fire();
+                                            return FALSE;
+                                        }),
+                                        pending);
+    pending->timeout = g_timeout_add_seconds(
+        5,
+        [](gpointer data) -> gboolean {
+            auto* p = static_cast<Pending*>(data);
+            p->timeout = 0;  // this source ends by returning G_SOURCE_REMOVE
+            p->fire();
+            return G_SOURCE_REMOVE;
+        },
+        pending);
 }
 
 void LinuxWebViewWindow::emit(std::string event, std::string payload_json) {

@@ -40,6 +40,9 @@ public:
 
     // Delivers a host event to the pages. Any thread.
     virtual void emit(std::string event, std::string payload_json) = 0;
+    // Runs `task` once on the UI thread as soon as the window is on screen (at once if it already
+    // is), so that slower set-up work never delays the first frame. UI thread only.
+    virtual void when_shown(std::function<void()> task) = 0;
     // Shell facilities granted to the pages. UI thread only.
     virtual void write_clipboard(const std::string& text) = 0;
     virtual void notify(const Notification& notification) = 0;
