@@ -6,6 +6,8 @@ import { t } from '../i18n/engine.js';
 import { ThemeMediaDB, readBackgroundsMap, writeBackgroundsMap } from './mediaDb.js';
 
 const clamp = (v) => Math.min(100, Math.max(0, v));
+// Stored positions are kept to a tenth of a per cent.
+const tenth = (v) => Math.round(v * 10) / 10;
 
 /** Stores `pending` (medium blob, type, thumbnail) and `settings` under `themeId`. */
 export async function saveBackground(themeId, pending, view) {
@@ -13,7 +15,7 @@ export async function saveBackground(themeId, pending, view) {
   const map = readBackgroundsMap();
   map[themeId] = {
     hasExtraMedia: true, type: pending.type, thumbnail: pending.thumbnail,
-    opacity: view.darken / 100, size: view.size, positionX: view.x, positionY: view.y,
+    opacity: view.darken / 100, size: view.size, positionX: tenth(view.x), positionY: tenth(view.y),
   };
   writeBackgroundsMap(map);
 }
