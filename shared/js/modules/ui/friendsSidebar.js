@@ -24,6 +24,7 @@ export function safeIcon(icon) {
   if (!icon) return null;
   const text = String(icon);
   if (/^data:image\/(png|jpeg|webp|gif);base64,[A-Za-z0-9+/=]+$/.test(text)) return text;
+  if (/^[a-z][a-z0-9+.-]*:/i.test(text) && !isHttpUrl(text)) return null;
   const full = getFullImageUrl(text);
   return isHttpUrl(full) ? full : null;
 }
@@ -138,7 +139,7 @@ export function initFriendsSidebar(win = window) {
     paint(id);
   }
 
-  return { load, onStatusUpdate, isLoaded: () => loaded };
+  return { load, onStatusUpdate, isLoaded: () => loaded, stop: () => clearInterval(refreshTimer) };
 }
 
 /** Keeps the sidebar current from the shared connection. */
