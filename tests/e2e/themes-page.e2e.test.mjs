@@ -257,6 +257,12 @@ describe('themes page', { skip }, () => {
       };
     });
     assert.deepEqual(layer, { customBlob: null, position: 'fixed', size: 'cover', at: '30% 70%', image: 'url("blob:', shade: '0.7' });
+    // The chat page's boot script puts the layer in place on its own (the page's modules held back).
+    await page.route(/\/js\/(app|platform|modules\/(pages|controllers|chat))/, (route) => route.abort());
+    await page.goto(env.url('chat.html'));
+    await page.waitForSelector('body > .chat-bg-layer', { state: 'attached' });
+    assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.chat-main')).backgroundColor), 'rgba(0, 0, 0, 0)');
+    assert.equal(await page.locator('.chat-bg-layer').count(), 1);
     await page.close();
   });
 
