@@ -73,7 +73,6 @@ private:
 
     void on_header(beast::error_code ec, std::size_t) {
         if (ec) return fail_read(ec);
-        stream_.expires_after(site_->options.header_timeout);
         auto& head = parser_->get();
         std::string_view target(head.target().data(), head.target().size());
         std::string_view path = target.substr(0, target.find('?'));
@@ -88,6 +87,7 @@ private:
         if (auto length = parser_->content_length(); length && *length > limit)
             return fail_read(bhttp::error::body_limit);
         parser_->body_limit(limit);
+        if (parser_->is_done()) return on_body({}, 0);  // no body: answer at once
         if (auto expect = head[bhttp::field::expect]; beast::iequals(expect, "100-continue")) {
             auto cont = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, head.version());
             return bhttp::async_write(stream_, *cont,
