@@ -19,7 +19,7 @@ const entry = (id, colors = DARK_PALETTE) => ({ id, colors });
 /** The themes page of a signed-in user with `storage` in place before it loads. */
 async function openThemes(storage = {}, file = 'themes.html') {
   const page = await env.newPage();
-  await page.goto(env.url('index.html'));
+  await page.goto(env.url('css/themes.css')); // same origin, no page logic that could navigate away
   await page.evaluate(({ token, storage }) => {
     localStorage.setItem('authToken', token);
     for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, typeof v === 'string' ? v : JSON.stringify(v));
