@@ -5,6 +5,7 @@
 #include "features/auth/routes.hpp"
 #include "features/badges/routes.hpp"
 #include "features/chat/routes.hpp"
+#include "features/groups/routes.hpp"
 #include "features/moderation/gate.hpp"
 #include "features/missions/routes.hpp"
 #include "features/moderation/routes.hpp"
@@ -30,6 +31,7 @@ void install_all(const Services& s, http::Router& router, sio::Server& io) {
     badges::install_routes(s, router, signed_in_guards(s));
     apps::install_routes(s, router, signed_in_guards(s));
     chat::install(s, router, io, signed_in_guards(s));
+    groups::install_routes(s, router, io, signed_in_guards(s));
 }
 
 }  // namespace zn::features

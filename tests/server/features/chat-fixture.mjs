@@ -62,3 +62,24 @@ export function eventsOf(socket, name) {
 }
 
 export { nextEvent };
+
+// Runs SQL on the server's database with the sqlite3 shell (for state no page can set up, such as
+// a group's roles, or read, such as an invitation hash). Resolves with the rows as objects.
+export async function sql(server, query) {
+  const { execFile } = await import('node:child_process');
+  const { promisify } = await import('node:util');
+  const path = await import('node:path');
+  const { stdout } = await promisify(execFile)('sqlite3', ['-json', '-cmd', '.timeout 10000', path.join(server.dataDir, 'zephyrnest.db'), query]);
+  return stdout.trim() ? JSON.parse(stdout) : [];
+}
+
+// Creates a group through the multipart endpoint; resolves with the response.
+export async function createGroup(server, creator, { name = 'Los Cracks', description = '', members = [], photo } = {}) {
+  const form = new FormData();
+  form.set('name', name);
+  form.set('description', description);
+  form.set('members', JSON.stringify(members.map((m) => m.userId ?? m)));
+  if (photo) form.set('groupPhoto', new Blob([photo.bytes], { type: photo.type }), photo.name);
+  const res = await fetch(`${server.base}/api/chat/groups/create`, { method: 'POST', headers: { Authorization: `Bearer ${creator.token}` }, body: form });
+  return { status: res.status, body: await res.json() };
+}
