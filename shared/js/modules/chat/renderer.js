@@ -13,7 +13,7 @@ import { mentionsUser } from './mentionRules.js';
 import { t } from '../i18n/engine.js';
 
 const NEAR_BOTTOM_PX = 100;
-const LOTTIE_URL = new URL('../../libs/dotlottie/dotlottie-player.mjs', import.meta.url).href;
+const LOTTIE_URL = new URL('../../../libs/dotlottie/dotlottie-player.mjs', import.meta.url).href;
 let lottieLoading = null;
 
 function ensureLottie() {

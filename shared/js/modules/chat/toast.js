@@ -9,6 +9,10 @@ const REMOVE_AFTER_MS = 500;
 /** type: "success", "error" or "info". */
 export function showToast(text, type = 'info') {
   const toast = el('div', { className: `chat-toast is-${type}`, attrs: { role: type === 'error' ? 'alert' : 'status' } }, String(text ?? ''));
+  // Toasts still on screen move up, so that none covers another.
+  for (const older of document.querySelectorAll('.chat-toast')) {
+    older.style.setProperty('--toast-lift', `${(parseFloat(older.style.getPropertyValue('--toast-lift')) || 0) + 48}px`);
+  }
   document.body.append(toast);
   setTimeout(() => toast.classList.add('is-visible'), SHOW_AFTER_MS);
   setTimeout(() => {

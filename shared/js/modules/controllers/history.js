@@ -138,6 +138,7 @@ export function createHistory(deps) {
     } finally {
       deps.lazy.resume();
       deps.scroll.signalScroll();
+      container.dataset.loads = String(Number(container.dataset.loads || 0) + 1);
       setTimeout(() => {
         if (state.socket?.connected) state.socket.emit('join_room', state.roomName);
       }, JOIN_AFTER_LOAD_MS);
@@ -161,10 +162,10 @@ export function createHistory(deps) {
       state.currentOffset += Array.isArray(res.messages) ? res.messages.length : 0;
       if (!batch.length) return;
       const result = buildList(batch, { build: (record, previous) => deps.renderer.build(record, false, previous) });
-      const firstSeparator = container.querySelector('.date-separator');
-      if (firstSeparator && result.lastDay && firstSeparator.dataset.day === result.lastDay) firstSeparator.remove();
       const before = container.scrollHeight;
       const top = container.scrollTop;
+      const firstSeparator = container.querySelector('.date-separator');
+      if (firstSeparator && result.lastDay && firstSeparator.dataset.day === result.lastDay) firstSeparator.remove();
       deps.scroll.setProgrammaticScroll(true);
       container.prepend(result.fragment);
       container.scrollTop = top + (container.scrollHeight - before);
