@@ -129,6 +129,21 @@ describe('bubble themes', { skip }, () => {
     assert.deepEqual(remoteRequests, []);
   });
 
+  test('colour fields cannot break out of their declaration', async () => {
+    await freshFixture();
+    const shown = await inject({
+      bg: 'red; } body { background: rgb(255, 0, 0) } .x {',
+      text: 'url(http://evil.invalid/t.png)',
+      radius: '8px } #sibling { display: none',
+      border: '2px solid rgb(0, 255, 0)',
+    });
+    assert.equal(shown.bodyBg, 'rgb(0, 0, 0)');
+    assert.equal(shown.siblingShown, true);
+    assert.equal(shown.bubbleBg, 'rgba(0, 0, 0, 0)', 'an unusable bg falls back to transparent');
+    assert.doesNotMatch(shown.css, /evil|#sibling|body/);
+    assert.match(shown.css, /border: 2px solid rgb\(0, 255, 0\) !important/);
+  });
+
   test('particles: platform images only, once per bubble', async () => {
     await freshFixture();
     const counts = await page.evaluate(async () => {

@@ -105,6 +105,24 @@ describe('themes page', { skip }, () => {
     await page.close();
   });
 
+  test('editing a library entry: its colours in the builder, or its background', async () => {
+    const page = await openThemes({ 'app-theme-library': [entry('lib-5')] });
+    await page.click('.theme-circle[data-theme-id="lib-5"]', { button: 'right' });
+    await page.click('.theme-entry-menu .is-edit');
+    await waitForText(page, '.theme-dialog .modal-title', '¿Qué deseas editar?');
+    await page.click('.theme-dialog button:has-text("Colores del Tema")');
+    const values = await page.$$eval('.theme-builder-input', (inputs) => inputs.map((i) => i.value.toUpperCase()));
+    assert.deepEqual(values, Object.values(DARK_PALETTE));
+    await page.click('#theme-builder-cancel');
+    await page.click('.theme-circle[data-theme-id="lib-5"]', { button: 'right' });
+    await page.click('.theme-entry-menu .is-edit');
+    const chooser = page.waitForEvent('filechooser');
+    await page.click('.theme-dialog button:has-text("Fondo (Imagen/Video)")');
+    await chooser;
+    assert.equal(await storageItem(page, 'app-theme'), 'lib-5');
+    await page.close();
+  });
+
   test('the expand button appears with two library entries, not with one', async () => {
     for (const [entries, shown, collapsedCount, allCount] of [[1, false, 6, 6], [2, true, 6, 7], [3, true, 6, 8]]) {
       const page = await openThemes({ 'app-theme-library': Array.from({ length: entries }, (_, i) => entry(`lib-${i + 1}`)) });
