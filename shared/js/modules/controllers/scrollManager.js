@@ -86,6 +86,12 @@ export function createScrollManager(elements, deps) {
   container.addEventListener('load', () => {
     if (stuckToBottom && !state.isManualScrolling && !state.isLoadingMore) scrollToBottom();
   }, true);
+  // The same when the list itself gets smaller (the reply bar opens, the window shrinks).
+  if (typeof ResizeObserver === 'function') {
+    new ResizeObserver(() => {
+      if (stuckToBottom && !state.isManualScrolling && !state.isLoadingMore && !isNearBottom(2)) scrollToBottom();
+    }).observe(container);
+  }
 
   elements.jumpButton?.addEventListener('click', () => {
     scrollToBottom(true);
