@@ -284,6 +284,40 @@ describe('themes page', { skip }, () => {
     await page.close();
   });
 
+  test('chat background layer: older image form, video settings, nothing without settings', async () => {
+    const page = await openThemes();
+    const dot = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
+    const shown = await page.evaluate(async (dot) => {
+      const { applyChatBackground } = await import('/js/modules/themes/chatBackground.js');
+      const { ThemeMediaDB } = await import('/js/modules/themes/mediaDb.js');
+      await ThemeMediaDB.put('lib-v', new Blob([new Uint8Array(16)], { type: 'video/mp4' }));
+      localStorage.setItem('theme-backgrounds-map', JSON.stringify({
+        green: { image: dot, opacity: 5, size: 'contain', positionX: 'x', positionY: 140 },
+        'lib-v': { hasExtraMedia: true, type: 'video', opacity: 0.3, size: 'cover', positionX: 10, positionY: 90 },
+      }));
+      const describe = (layer) => {
+        if (!layer) return null;
+        const m = layer.querySelector('.chat-bg-medium');
+        return {
+          tag: m.tagName, image: m.style.backgroundImage.slice(0, 16), size: m.style.backgroundSize || m.style.objectFit,
+          at: m.style.backgroundPosition || m.style.objectPosition, shade: layer.querySelector('.chat-bg-shade').style.opacity,
+          video: m.tagName === 'VIDEO' ? [m.muted, m.loop, m.autoplay, m.playsInline, m.src.startsWith('blob:')] : null,
+        };
+      };
+      const image = describe(await applyChatBackground('green'));
+      const video = describe(await applyChatBackground('lib-v'));
+      const none = await applyChatBackground('rose');
+      return { image, video, none, layers: document.querySelectorAll('.chat-bg-layer').length };
+    }, dot);
+    assert.deepEqual(shown, {
+      image: { tag: 'DIV', image: 'url("data:image/', size: 'contain', at: '50% 100%', shade: '0.9', video: null },
+      video: { tag: 'VIDEO', image: '', size: 'cover', at: '10% 90%', shade: '0.3', video: [true, true, true, true, true] },
+      none: null,
+      layers: 1,
+    });
+    await page.close();
+  });
+
   test('screenshots of the page in each built-in palette, dark and light', async () => {
     for (const mode of ['dark', 'light']) {
       for (const theme of ['purple', 'green', 'rose', 'blue']) {
