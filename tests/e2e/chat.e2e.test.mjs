@@ -237,7 +237,9 @@ describe('media and deletion', { skip }, () => {
     await anaPage.setInputFiles('#media-input', files(1));
     await anaPage.waitForSelector('.message-bubble.sent.is-media:not(.pending):not(.is-failed)');
     const id = await anaPage.$eval('.message-bubble.sent.is-media:not(.pending):not(.is-failed)', (b) => b.id);
-    const [mediaId] = /media-\d+-\d+/.exec(await anaPage.$eval(`#${id}`, (b) => b.dataset.raw));
+    const sentContent = await anaPage.$eval(`#${id}`, (b) => JSON.parse(b.dataset.raw).content);
+    assert.match(sentContent, /^\[MEDIA_GRID:media-\d+-\d+_P_IMAGE_P_data:image\/jpeg;base64,[^_]*_P_\d+\]$/, 'one photo is a one-item album');
+    const [mediaId] = /media-\d+-\d+/.exec(sentContent);
     const tempDir = path.join(server.dataDir, 'chat_temp');
     for (const file of await readdir(tempDir)) if (file.startsWith(mediaId)) await rm(path.join(tempDir, file));
     const caiPage = await openChat(cai, `userId=${ana.userId}`);
