@@ -30,6 +30,12 @@ std::vector<std::string> split_lines(const std::string& text) {
     return out;
 }
 
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += line + "\n";
+    return out;
+}
+
 // The visible main window of the host, or "" (the tray icon shares its title, menus share its
 // class).
 std::string main_window(const XSession& x) {
@@ -347,6 +353,9 @@ TEST(Bridge, EveryCommandAnswersThroughThePage) {
 TEST(Detector, ForegroundChangesBetweenRealWindows) {
     XSession x;
     WebDriver driver(x, ZN_FIXTURE_BINARY, {});
+    // The session can exist before the page has loaded, and an event sent before the page listens
+    // is gone: the other windows appear only once the page's listener is in place.
+    ASSERT_TRUE(eventually([&] { return driver.execute("return Array.isArray(window.hostEvents);") == true; }));
     Child xterm({"xterm", "-class", "ZnTerm", "-T", "Título ñ 🎮", "-e", "sleep", "600"}, x.env());
     Child xmessage({"xmessage", "hola"}, x.env());  // sets no _NET_WM_PID
 
@@ -378,7 +387,8 @@ TEST(Detector, ForegroundChangesBetweenRealWindows) {
     std::string window;
     ASSERT_TRUE(eventually([&] { return !(window = main_window(x)).empty(); }));
     const auto term = event_for("xterm", find("^ZnTerm$"));
-    ASSERT_FALSE(term.empty()) << boost::json::serialize(driver.execute("return window.hostEvents;"));
+    ASSERT_FALSE(term.empty()) << boost::json::serialize(driver.execute("return window.hostEvents;"))
+                               << "\nhost and driver output:\n" << joined(driver.driver().lines());
     EXPECT_EQ(term.at("window_title"), "Título ñ 🎮");
     EXPECT_EQ(fs::path(std::string(term.at("exe_path").as_string())).filename(), "xterm");
     EXPECT_GT(term.at("detected_at").as_int64(), 1700000000);
