@@ -39,12 +39,14 @@ xdotool search --sync --name '^bench$' windowactivate --sync >/dev/null
 # The memory of a process and every process below it: RSS and PSS in MiB.
 tree_pids() { local p=$1; echo "$p"; for c in $(cat /proc/"$p"/task/*/children 2>/dev/null); do tree_pids "$c"; done; }
 memory() {
-    local rss=0 pss=0
+    local rss=0 pss=0 parts=""
     for p in $(tree_pids "$1"); do
         read -r r s < <(awk '/^Rss:/{r=$2} /^Pss:/{s=$2} END{print r+0, s+0}' /proc/"$p"/smaps_rollup 2>/dev/null || echo "0 0")
         rss=$((rss + r)); pss=$((pss + s))
+        parts+="$(cat /proc/"$p"/comm 2>/dev/null) $((s / 1024)), "
     done
-    awk -v r="$rss" -v p="$pss" 'BEGIN { printf "RSS %6.1f MiB  PSS %6.1f MiB", r / 1024, p / 1024 }'
+    awk -v r="$rss" -v p="$pss" -v parts="${parts%, }" \
+        'BEGIN { printf "RSS %6.1f MiB  PSS %6.1f MiB (PSS MiB: %s)", r / 1024, p / 1024, parts }'
 }
 # Starts a program with start-up milestones on, waits for its page to load and sets MAPPED and
 # LOADED (milliseconds from exec to the window's map and to the page's load) and PID.

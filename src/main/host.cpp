@@ -104,13 +104,22 @@ int run_host(int argc, char** argv) {
     tray_actions.set_window(window.get());
     startup_trace("window created");
 
-    // 6. Set-up: tray, then the detector.
-    log_stdout("🚀 Zephyrnest Desktop iniciado");
-    auto tray_icon = tray::TrayIcon::create(tray_actions, embedded::app_icon_png(), icon_file.value());
-    if (!tray_icon) return fail(tray_icon.error());
-    startup_trace("tray ready");
-    detector.start();
-    startup_trace("detector started");
+    // 6. Set-up: tray, then the detector. The tray talks to the session bus, which can take a
+    // while, so it waits until the window is on screen.
+    std::unique_ptr<tray::TrayIcon> tray_icon;
+    window->when_shown([&] {
+        log_stdout("🚀 Zephyrnest Desktop iniciado");
+        auto created_tray = tray::TrayIcon::create(tray_actions, embedded::app_icon_png(), icon_file.value());
+        if (!created_tray) {
+            fail(created_tray.error());
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        tray_icon = std::move(created_tray.value());
+        startup_trace("tray ready");
+        detector.start();
+        startup_trace("detector started");
+    });
 
     // 7. The event loop, until "quit" or exit_app.
     ui::run();

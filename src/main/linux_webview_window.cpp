@@ -104,6 +104,7 @@ private:
     gobject_ptr<WebKitWebContext> context_;
     gobject_ptr<GDBusConnection> session_bus_;
     std::string icon_uri_;
+    bool on_screen_ = false;
 };
 
 Result<bool> LinuxWebViewWindow::build() {
@@ -166,6 +167,11 @@ Result<bool> LinuxWebViewWindow::build() {
     gtk_window_set_decorated(window, TRUE);
     if (auto icon = pixbuf_from_png(config_.icon_png)) gtk_window_set_icon(window, icon.get());
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+    g_signal_connect(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                         static_cast<LinuxWebViewWindow*>(self)->on_screen_ = true;
+                         return FALSE;
+                     }),
+                     this);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
     if (startup_trace_enabled()) {
@@ -325,7 +331,9 @@ void LinuxWebViewWindow::on_automation_started(WebKitWebContext*, WebKitAutomati
 }
 
 void LinuxWebViewWindow::when_shown(std::function<void()> task) {
-    if (gtk_widget_get_mapped(window_)) {
+    // GTK marks the window mapped as soon as it asks for it; the frame is on screen only once the
+    // display server's map notification comes back.
+    if (on_screen_) {
         ui::dispatch(std::move(task));
         return;
     }
