@@ -155,6 +155,19 @@ describe('themes page', { skip }, () => {
     await page.close();
   });
 
+  test('in random mode the mode button draws a palette for the new mode and keeps the trial', async () => {
+    const page = await openThemes();
+    await page.click('#theme-random-btn');
+    const lightness = async () => Number((await inlinePalette(page))['--color-bg'].match(/([\d.]+)%\)$/)[1]);
+    assert.ok(await lightness() <= 5);
+    await page.click('#theme-mode-btn');
+    assert.ok(await lightness() >= 95);
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.mode), 'light');
+    assert.equal(await storageItem(page, 'theme-preview-active'), 'true');
+    assert.equal(await page.isVisible('#theme-save-btn'), true);
+    await page.close();
+  });
+
   test('the builder applies each change at once and creates a trial; closing it cancels', async () => {
     const page = await openThemes();
     await page.click('#theme-add');
