@@ -9,6 +9,7 @@ import { createGroupPermissions } from '../controllers/groupPermissions.js';
 import { createMemberIdentities } from '../controllers/memberIdentities.js';
 import { startChatFeature } from '../controllers/chatHooks.js';
 import { showToast } from '../chat/toast.js';
+import '../chat/mentionSelector.js';
 
 const $ = (id) => document.getElementById(id);
 const READY_POLL_MS = 200;
