@@ -223,3 +223,37 @@ describe('appending', () => {
     assert.deepEqual(kinds, ['date-separator', 'message-bubble', 'date-separator', 'message-bubble', 'message-bubble', 'typing-indicator']);
   });
 });
+
+describe('media viewer and emoji collections', () => {
+  test('the viewer counts items, moves with the arrows, says when a file is missing, and closes', async () => {
+    setup();
+    const { openMediaLightbox } = await import('../../shared/js/modules/chat/lightbox.js');
+    openMediaLightbox([{ id: 'https://cdn.example/a.jpg', type: 'IMAGE' }, { id: 'media-missing-1', type: 'VIDEO' }], 0);
+    const counter = () => document.querySelector('.lb-counter').textContent;
+    const settled = () => new Promise((r) => setTimeout(r, 0));
+    await settled();
+    assert.equal(counter(), '1 de 2');
+    assert.equal(document.querySelector('.lb-media').getAttribute('src'), 'https://cdn.example/a.jpg');
+    document.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'ArrowRight' }));
+    await settled();
+    assert.equal(counter(), '2 de 2');
+    assert.equal(document.querySelector('.lb-status').textContent, 'Archivo no disponible');
+    document.querySelector('.lb-close').click();
+    assert.equal(document.querySelector('.media-lightbox'), null);
+  });
+
+  test("emojis of another member's private collection say so; public ones open their collection", () => {
+    const toasts = [];
+    const opened = [];
+    document.body.innerHTML = '<div id="messages"></div>';
+    container = document.getElementById('messages');
+    const r = createRenderer({ container, state: { roomName: '2-7' }, myId: ME, lazy: createLazyMedia(container), hooks: {}, showToast: (m) => toasts.push(m) });
+    window.addEventListener('requestOpenEmojiPack', (e) => opened.push(e.detail), { once: true });
+    r.appendMessage(msg({ message_id: 'p1', content: '[E:a.png]', emoji_pack: { name: 'Priv', emojis: ['a.png'], isPrivate: true } }), false);
+    r.appendMessage(msg({ message_id: 'p2', content: '[E:b.png]', emoji_pack: { name: 'Pub', emojis: ['b.png'], isPrivate: false } }), false);
+    container.querySelector('#msg-p1 .inline-emoji').click();
+    container.querySelector('#msg-p2 .inline-emoji').click();
+    assert.deepEqual(toasts, ['Esta colección es privada']);
+    assert.deepEqual(opened.map((d) => [d.file, d.pack.name, d.isOwn]), [['b.png', 'Pub', false]]);
+  });
+});
