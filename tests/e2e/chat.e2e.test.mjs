@@ -323,7 +323,8 @@ describe('screenshots', { skip }, () => {
     const lines = [
       [bea, '¿Jugamos esta noche? 🎮'], [bea, 'tengo el nuevo mapa desbloqueado'], [ana, '¡Claro! a las 22h'],
       [ana, '😂'], [bea, `[MUSIC_V1]${song}`], [bea, '[AUDIO_V1:audio-1_P_0:14_P_48000]'],
-      [ana, 'perfecto, llevo el micro', { parent_message_id: null }], [bea, 'gg de antes, bien jugado 🔥\nla última ronda fue épica'],
+      [ana, 'perfecto, llevo el micro', { parent_message_id: null }],
+      [bea, 'gg de antes, bien jugado 🔥\nla última ronda fue épica', { bubble_theme: { received_bg: '#0f766e', sent_bg: '#0ea5e9', radius: '20px', particles: { count: 4, content: '✨' } } }],
     ];
     for (const [who, text, extra] of lines) await send(who, direct, text, extra);
     const page = await openChat(ana, `userId=${bea.userId}`, { size: { width: 1100, height: 760 } });
@@ -336,6 +337,8 @@ describe('screenshots', { skip }, () => {
       window.chatController.enterReplyMode(record.message_id, record.username, record.content, null, false, false, null, record.sender_id, null);
     });
     await page.waitForSelector('#reply-bar:not([hidden])');
+    const themed = await page.$eval('.message-bubble.has-theme.is-received', (b) => ({ bg: getComputedStyle(b).backgroundColor, particles: b.querySelectorAll('.bubble-particle').length }));
+    assert.deepEqual(themed, { bg: 'rgb(15, 118, 110)', particles: 4 });
     await env.screenshot(page, 'chat-direct-busy');
     await page.context().close();
 

@@ -20,7 +20,6 @@ import { createRelay, registerMediaRelayService } from '../chat/relay.js';
 import { createReplyMode } from '../chat/replyMode.js';
 import { createDeletion } from '../chat/deletion.js';
 import { createLazyMedia } from '../chat/lazyMedia.js';
-import { loadThemeEngine } from '../chat/render/bubbleTheme.js';
 import { showToast } from '../chat/toast.js';
 import { resolveConversation } from '../chat/rooms.js';
 
@@ -76,7 +75,6 @@ export async function initChatController(elements, partnerId, myId, forcedRoomNa
     deps.lazy = createLazyMedia(container);
     deps.cache = createChatCache(state, deps.myId);
     deps.header = createChatHeader(elements.header, state);
-    loadThemeEngine();
 
     // The modules, in their fixed order.
     deps.headerStatus = createHeaderStatus(elements.header);
