@@ -58,6 +58,16 @@ describe('bubble themes', { skip }, () => {
     assert.equal(second.styles, 1);
     assert.equal(await page.evaluate(() => document.head.querySelectorAll('style[id^="style-"]').length), 1);
     assert.equal(first.bubbleBg, 'rgb(255, 0, 0)');
+    // A group author's avatar hangs 45 px left of its bubble: the confinement leaves it visible.
+    const avatarHit = await page.evaluate(() => {
+      const avatar = document.createElement('span');
+      avatar.id = 'avatar';
+      avatar.style.cssText = 'position:absolute;left:-45px;top:0;width:36px;height:36px;background:rgb(0,200,0)';
+      document.getElementById('b1').appendChild(avatar);
+      const r = avatar.getBoundingClientRect();
+      return document.elementFromPoint(r.x + 18, r.y + 18)?.id;
+    });
+    assert.equal(avatarHit, 'avatar');
   });
 
   test('backgrounds: only style_rules set one; sent/received only when given', async () => {

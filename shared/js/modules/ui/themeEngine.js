@@ -56,7 +56,8 @@ export function injectDynamicTheme(theme, explicitId) {
   const base = [
     `${S} { position: relative !important; ${bg(theme.bg)} color: ${plainValue(theme.text, '#ffffff')} !important;`,
     `border-radius: ${plainValue(theme.radius, '12px')} !important; border: ${plainValue(theme.border, 'none')} !important;`,
-    'contain: paint !important; overflow-clip-margin: 20px !important; isolation: isolate; }',
+    // Paint stays within the bubble plus a margin wide enough for glows and the group author's avatar.
+    'contain: paint !important; overflow-clip-margin: 56px !important; isolation: isolate; }',
   ].join(' ');
   const rules = [base];
   if (theme.sent_bg || theme.received_bg) {
