@@ -49,7 +49,7 @@ for (const c of cases) {
     const fake = scriptedFetch([c.answer ?? { status: 500 }]);
     globalThis.fetch = fake.fetch;
     await signInWithGoogle(message, c.platform);
-    await new Promise((r) => setImmediate(r));
+    await timers.settled();
     assert.equal(message.textContent, c.text);
     assert.equal(localStorage.getItem('authToken'), c.token ?? null);
     assert.deepEqual(nav.visits.map((v) => v.url), c.visits ?? []);

@@ -45,17 +45,55 @@ export function memoryStorage(entries = {}) {
 
 /**
  * Replaces setTimeout with one that runs callbacks at once (on the next turn) and records each
- * requested delay in `delays`. `restore()` puts the real one back. Not for tests that do real
- * network I/O, whose libraries keep timers of their own.
+ * requested delay in `delays`. `settled()` resolves once every timer scheduled so far (and any
+ * a callback schedules in turn) has run, so a test can await work the page left for later, such
+ * as a redirect. `restore()` cancels timers still pending, so none of them can act on the next
+ * test's globals, and puts the real functions back. Not for tests that do real network I/O,
+ * whose libraries keep timers of their own.
  */
 export function recordTimers() {
-  const real = globalThis.setTimeout;
+  const realSet = globalThis.setTimeout;
+  const realClear = globalThis.clearTimeout;
   const delays = [];
+  const pending = new Set();
+  let waiters = [];
+  const wakeIfIdle = () => {
+    if (pending.size > 0) return;
+    const ready = waiters;
+    waiters = [];
+    for (const resolve of ready) resolve();
+  };
   globalThis.setTimeout = (fn, ms = 0, ...args) => {
     delays.push(ms);
-    return real(fn, 0, ...args);
+    const handle = realSet(() => {
+      pending.delete(handle);
+      try {
+        fn(...args);
+      } finally {
+        wakeIfIdle();
+      }
+    }, 0);
+    pending.add(handle);
+    return handle;
   };
-  return { delays, restore: () => { globalThis.setTimeout = real; } };
+  globalThis.clearTimeout = (handle) => {
+    realClear(handle);
+    if (pending.delete(handle)) wakeIfIdle();
+  };
+  return {
+    delays,
+    settled: () => new Promise((resolve) => {
+      waiters.push(resolve);
+      wakeIfIdle();
+    }),
+    restore: () => {
+      for (const handle of pending) realClear(handle);
+      pending.clear();
+      wakeIfIdle();
+      globalThis.setTimeout = realSet;
+      globalThis.clearTimeout = realClear;
+    },
+  };
 }
 
 /**
