@@ -95,6 +95,7 @@ export function createSender(deps) {
     delete record.roomName;
     bubble.id = bubbleId(realMessage.message_id);
     bubble.classList.remove('pending');
+    bubble.dataset.live = '1';
     setRecord(bubble, record);
     showBubbleTime(bubble, record);
     setTimeout(() => bubble.querySelectorAll('dotlottie-player').forEach((p) => deps.hooks?.checkEmojiColour?.(p)), RECOLOUR_DELAY_MS);
