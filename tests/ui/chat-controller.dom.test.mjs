@@ -239,3 +239,58 @@ describe('group permissions', () => {
     assert.equal(press('ArrowLeft'), true);
   });
 });
+
+describe('drawing a history list', async () => {
+  const { createHistory } = await import('../../shared/js/modules/controllers/history.js');
+
+  function history(kind = 'direct') {
+    const c = conversation(kind === 'group' ? { kind, groupId: '9' } : {});
+    const counts = [];
+    const mentioned = [];
+    const deps = {
+      ...c,
+      lazy: createLazyMedia(c.container),
+      hooks: {},
+      scroll: { setUnreadCount: (n) => counts.push(n), centre: () => {}, scrollToBottom: () => {} },
+      mentions: { push: (id) => mentioned.push(String(id)), resetUnreadMentions: () => mentioned.splice(0), updateMentionButtonUI: () => {} },
+    };
+    return { ...c, counts, mentioned, history: createHistory(deps) };
+  }
+  const rows = (c) => [...c.container.children].map((n) => (n.classList.contains('message-bubble') ? n.id : n.className.split(' ')[0]));
+  const day = (d, id, fields = {}) => message({ message_id: id, created_at: `2025-06-0${d}T10:00:${String(id).padStart(2, '0')}Z`, ...fields });
+
+  test("direct: the partner's unread messages get the divider and the count", () => {
+    const c = history();
+    c.history.renderMessagesList([
+      day(3, 1, { is_read: true }), day(4, 2, { is_read: false, content: '[M:7:Yo] mira' }), day(4, 3, { sender_id: 7, is_read: false }), day(4, 4, { is_read: false }),
+    ], true);
+    assert.deepEqual(rows(c), ['date-separator', 'msg-1', 'date-separator', 'unread-divider', 'msg-2', 'msg-3', 'msg-4']);
+    assert.equal(c.container.querySelector('.unread-divider').textContent, '2 Mensajes nuevos');
+    assert.deepEqual(c.counts, [2]);
+    assert.deepEqual(c.mentioned, ['2']);
+  });
+
+  test('group: messages of others after the own read position are unread', () => {
+    const c = history('group');
+    c.history.renderMessagesList([day(4, 4, { group_id: 9 }), day(4, 5, { group_id: 9, sender_id: 7 }), day(4, 6, { group_id: 9 })], true, 4);
+    assert.deepEqual(rows(c), ['date-separator', 'msg-4', 'msg-5', 'unread-divider', 'msg-6']);
+    assert.equal(c.container.querySelector('.unread-divider').textContent, '1 Mensajes nuevos');
+  });
+
+  test('pending and live bubbles the fresh list lacks stay after it, without duplicates', () => {
+    const c = history();
+    c.renderer.appendMessage(day(4, 1), false);
+    c.renderer.appendMessage(message({ message_id: 'temp-1', sender_id: 7, created_at: '2025-06-04T11:00:00Z' }), false);
+    c.socket.fire('receive_message', day(4, 8));
+    c.socket.fire('receive_message', day(4, 9));
+    c.history.renderMessagesList([day(4, 1), day(4, 8)], true);
+    assert.deepEqual(rows(c).filter((r) => r.startsWith('msg-')), ['msg-1', 'msg-8', 'msg-temp-1', 'msg-9']);
+  });
+
+  test('an empty answer leaves the list as it is', () => {
+    const c = history();
+    c.renderer.appendMessage(day(4, 1), false);
+    c.history.renderMessagesList([], true);
+    assert.deepEqual(rows(c), ['date-separator', 'msg-1']);
+  });
+});
