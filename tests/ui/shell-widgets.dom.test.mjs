@@ -148,3 +148,24 @@ describe('app history rows', async () => {
     }
   });
 });
+
+describe('side menu entries by role', async () => {
+  const { entryVisibleTo } = await importFresh('js/modules/ui/sideMenu.js');
+  const { mountChrome } = await importFresh('js/modules/ui/chromeMarkup.js');
+  const visibleFor = (role) => {
+    document.body.innerHTML = '<div id="app-chrome"></div>';
+    mountChrome();
+    return [...document.querySelectorAll('#side-menu .side-menu-entry[href]')]
+      .filter((entry) => entryVisibleTo(entry, role))
+      .map((entry) => entry.getAttribute('href'))
+      .filter((href) => ['bot_list.html', 'badge_manager.html', 'moderation.html'].includes(href));
+  };
+  const cases = [
+    ['admin', ['bot_list.html', 'badge_manager.html', 'moderation.html']],
+    ['moderator', ['moderation.html']],
+    ['mod', ['moderation.html']],
+    ['user', []],
+    [undefined, []],
+  ];
+  for (const [role, entries] of cases) test(`${role ?? 'no role'} sees ${entries.join(', ') || 'no gated entry'}`, () => assert.deepEqual(visibleFor(role), entries));
+});
