@@ -3,7 +3,7 @@
 // chrome and starts the page's own module.
 import { loadTranslations } from './modules/i18n/engine.js';
 import { ensureFirstLanguage } from './modules/i18n/languages.js';
-import { fetchCurrentUser } from './modules/state.js';
+import { fetchCurrentUser, getCurrentUserId } from './modules/state.js';
 import { getSocket } from './modules/socket.js';
 import { apiFetch } from './modules/api.js';
 import {
@@ -75,6 +75,9 @@ async function startBackgroundServices(friends) {
     // Push registration exists only in the mobile shell.
     initBadgeListener(socket);
     checkUnseenBadges();
+    // Media the user sent is served to other members from this page's local store.
+    const { registerMediaRelayService } = await import('./modules/chat/relay.js');
+    registerMediaRelayService(socket, getCurrentUserId);
   } catch (err) {
     console.error('❌ APP: Error durante la inicialización de módulos en tiempo real:', err);
   }
