@@ -2,7 +2,9 @@
 // backend's confirmation, the countdown, one appeal, the two live events and the way back.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowserEnv, missingRequirement, waitForText, storageItem } from './helpers/browser.mjs';
+import {
+  startBrowserEnv, missingRequirement, waitForText, storageItem, recordTexts, recordedTexts,
+} from './helpers/browser.mjs';
 
 const skip = missingRequirement();
 let env;
@@ -130,9 +132,10 @@ describe('ban screen', { skip }, () => {
     await page.click('#appeal-send');
     await waitForText(page, '#appeal-status', /^Tu apelación fue enviada/);
     await page.waitForFunction(() => window.socket?.connected === true);
+    await recordTexts(page, '#appeal-status');
     await env.server.admin('resolve-appeal', '--user', user.email, '--decision', 'overturn', '--comment', 'Tenías razón');
-    await waitForText(page, '#appeal-status', '✅ Tu apelación fue aceptada. Redirigiendo...');
     await page.waitForURL('**/index.html');
+    assert.ok((await recordedTexts(page)).includes('✅ Tu apelación fue aceptada. Redirigiendo...'));
   });
 
   test('going back to sign-in ends the session', async () => {

@@ -2,7 +2,9 @@
 // password reset, the Google button, the language picker and the ban redirect of a live page.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowserEnv, missingRequirement, waitForText, storageItem } from './helpers/browser.mjs';
+import {
+  startBrowserEnv, missingRequirement, waitForText, storageItem, recordTexts, recordedTexts,
+} from './helpers/browser.mjs';
 
 const skip = missingRequirement();
 let env;
@@ -20,11 +22,21 @@ describe('sign-in page', { skip }, () => {
   test('signing in stores the session and opens home', async () => {
     const user = await env.server.registerUser();
     const page = await env.newPage();
-    await signIn(page, user.email, user.password);
-    await waitForText(page, '#login-message', '✅ ¡Éxito! Redirigiendo...');
+    await page.goto(env.url('index.html'));
+    // The success line shows only for the moment before the redirect: record it rather than
+    // race the page for it.
+    await recordTexts(page, '#login-message');
+    await page.fill('#login-email', user.email);
+    await page.fill('#login-password', user.password);
+    await page.click('#login-submit');
     await page.waitForURL('**/home.html');
     assert.ok(await storageItem(page, 'authToken'));
+    assert.ok((await recordedTexts(page)).includes('✅ ¡Éxito! Redirigiendo...'));
+    // Home is open with the shared chrome, for this user.
+    await waitForText(page, '#side-menu-username', user.username);
+    await page.waitForSelector('#top-bar', { state: 'visible' });
     await waitForText(page, '#home-greeting', `¡Hola, ${user.username}!`);
+    assert.match(page.url(), /\/home\.html$/);
     await env.screenshot(page, 'home-1280x800');
   });
 

@@ -2,7 +2,9 @@
 // terms, both steps with the mailed code, and the links to the legal pages.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowserEnv, missingRequirement, waitForText, storageItem } from './helpers/browser.mjs';
+import {
+  startBrowserEnv, missingRequirement, waitForText, storageItem, recordTexts, recordedTexts,
+} from './helpers/browser.mjs';
 
 const skip = missingRequirement();
 let env;
@@ -37,9 +39,11 @@ describe('registration page', { skip }, () => {
     await page.click('#register-submit');
     await waitForText(page, '#register-message', '❌ Ingresa el código de verificación.');
     await page.fill('#register-code', await env.server.lastCode(email));
+    // The success line shows only for the moment before the redirect: record it.
+    await recordTexts(page, '#register-message');
     await page.click('#register-submit');
-    await waitForText(page, '#register-message', '✅ ¡Éxito! Redirigiendo...');
     await page.waitForURL('**/profile.html');
+    assert.ok((await recordedTexts(page)).includes('✅ ¡Éxito! Redirigiendo...'));
     const token = await storageItem(page, 'authToken');
     const me = await env.server.api('/api/user/me', { token });
     assert.equal(me.body.data.username, 'nuevo_jugador');

@@ -22,6 +22,10 @@ export const CHROMIUM_ARGS = [
   '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
 ];
 
+// Waits in these tests are for conditions, never fixed pauses; on a loaded machine a page can
+// take well over Playwright's default 30 s to get there, so every wait gets this much.
+export const WAIT_TIMEOUT_MS = 120_000;
+
 export function chromiumPath() {
   return process.env.CHROMIUM_BIN || '/usr/bin/chromium';
 }
@@ -54,6 +58,8 @@ export async function startBrowserEnv({ viewport = { width: 1280, height: 800 } 
     async newPage({ lang = 'es', size = viewport, initScript } = {}) {
       const context = await browser.newContext({ viewport: size, locale: 'es-ES' });
       contexts.add(context);
+      context.setDefaultTimeout(WAIT_TIMEOUT_MS);
+      context.setDefaultNavigationTimeout(WAIT_TIMEOUT_MS);
       if (lang) await context.addInitScript((l) => { if (!localStorage.getItem('app-lang')) localStorage.setItem('app-lang', l); }, lang);
       if (initScript) await context.addInitScript(initScript);
       const page = await context.newPage();
@@ -78,7 +84,7 @@ export async function startBrowserEnv({ viewport = { width: 1280, height: 800 } 
 }
 
 /** Resolves once the element matching `selector` shows exactly `text` (a RegExp matches instead). */
-export async function waitForText(page, selector, text) {
+export async function waitForText(page, selector, text, { timeout = WAIT_TIMEOUT_MS } = {}) {
   const pattern = text instanceof RegExp ? { source: text.source, flags: text.flags } : null;
   await page.waitForFunction(
     ({ selector, text, pattern }) => {
@@ -88,8 +94,35 @@ export async function waitForText(page, selector, text) {
       return pattern ? new RegExp(pattern.source, pattern.flags).test(value) : value === text;
     },
     { selector, text: pattern ? null : text, pattern },
+    { timeout },
   );
   return (await page.textContent(selector)).trim();
+}
+
+const RECORD_KEY = 'zn-test-recorded-texts';
+
+/**
+ * Starts recording every text the element matching `selector` shows on the current page, for
+ * texts shown only briefly before the page leaves (a success line just before a redirect).
+ * The record lives in the tab's session storage, so `recordedTexts` still reads it on the
+ * next page of the same origin.
+ */
+export async function recordTexts(page, selector) {
+  await page.evaluate(({ selector, key }) => {
+    const el = document.querySelector(selector);
+    if (!el) throw new Error(`nothing matches ${selector}`);
+    const note = () => {
+      const seen = JSON.parse(sessionStorage.getItem(key) || '[]');
+      const value = el.textContent.trim();
+      if (seen[seen.length - 1] !== value) sessionStorage.setItem(key, JSON.stringify([...seen, value]));
+    };
+    new MutationObserver(note).observe(el, { childList: true, characterData: true, subtree: true });
+  }, { selector, key: RECORD_KEY });
+}
+
+/** The texts recorded by `recordTexts` in this tab, oldest first. */
+export async function recordedTexts(page) {
+  return JSON.parse((await page.evaluate((key) => sessionStorage.getItem(key), RECORD_KEY)) || '[]');
 }
 
 /** The interface's local storage entry `key` in `page`. */
