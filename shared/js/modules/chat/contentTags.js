@@ -193,10 +193,14 @@ function isEmojiGrapheme(grapheme) {
 }
 
 /** The content is exactly one emoji: one custom emoji tag or one Unicode emoji sequence. */
+const MAX_EMOJI_UNITS = 64; // longer than any emoji sequence
+const ANY_EMOJI = /\p{Extended_Pictographic}|\p{Regional_Indicator}|\u20E3/u;
+
 export function isEmojiOnly(content) {
   const value = bare(content);
   if (!value) return false;
   if (/^\[E:[^\]]+\]$/.test(value)) return true;
+  if (value.length > MAX_EMOJI_UNITS || !ANY_EMOJI.test(value)) return false;
   const parts = graphemes(value);
   return parts.length === 1 && isEmojiGrapheme(parts[0]);
 }
