@@ -20,6 +20,6 @@ mapfile -t node_tests < <(find tests -type f \( -name '*.test.js' -o -name '*.te
     -not -path '*/node_modules/*' | sort)
 if ((${#node_tests[@]})); then
     echo "==> Node test files: ${#node_tests[@]}"
-    node --test --test-concurrency="$(nproc)" --test-reporter=spec "${node_tests[@]}" || status=1
+    node --test --test-concurrency="$(nproc)" --test-timeout=300000 --test-reporter=spec "${node_tests[@]}" || status=1
 fi
 exit $status

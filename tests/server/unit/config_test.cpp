@@ -49,7 +49,7 @@ TEST(Config, RejectsWhatWouldSilentlyFallBack) {
 }
 
 TEST(Config, ExampleFileListsEveryKeyWithItsDefault) {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "../../../server/config.example.ini";
+    const auto path = std::filesystem::path(ZN_REPO_DIR) / "server/config.example.ini";
     std::ifstream in(path);
     ASSERT_TRUE(in) << path;
     std::stringstream text;
