@@ -5,6 +5,7 @@
 //   const driver = await startHostSession(x, { args: ['zephyrnest://open/home.html'] });
 //   await driver.waitForUrl((url) => url.endsWith('/home.html'));
 //   await driver.execute('return window.Platform.name');
+//   driver.output();  // the host's log lines so far
 //   await driver.stop(); await x.stop();
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -124,7 +125,18 @@ export async function startXSession() {
 /** Starts WebKitWebDriver and a session that launches the host with `args` after "--automation". */
 export async function startHostSession(x, { args = [], env = {} } = {}) {
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', ['--host=127.0.0.1', `--port=${port}`], { env: { ...x.env, ...env }, stdio: 'ignore' });
+  const driver = spawn('WebKitWebDriver', ['--host=127.0.0.1', `--port=${port}`], { env: { ...x.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  // The driver's output carries the host's log lines.
+  const lines = [];
+  for (const stream of [driver.stdout, driver.stderr]) {
+    let partial = '';
+    stream.setEncoding('utf8');
+    stream.on('data', (chunk) => {
+      const parts = (partial + chunk).split('\n');
+      partial = parts.pop();
+      lines.push(...parts);
+    });
+  }
   const base = `http://127.0.0.1:${port}`;
   const request = async (method, endpoint, body) => {
     const res = await fetch(base + endpoint, {
@@ -150,6 +162,8 @@ export async function startHostSession(x, { args = [], env = {} } = {}) {
         return test(url) ? url : null;
       }, 'the expected page');
     },
+    /** Every complete line the host (and the driver) printed so far. */
+    output: () => [...lines],
     async stop() {
       await request('DELETE', session).catch(() => {});
       await stopChild(driver);
