@@ -148,15 +148,18 @@ describe('direct conversations', () => {
 
 describe('durability', () => {
   test('a confirmed message survives kill -9 and a restart', async () => {
-    let server = await startServer({ env: { ZN_KEEP_TEST_DATA: '1' } });
-    const dataDir = server.dataDir;
+    const { mkdtemp } = await import('node:fs/promises');
+    const { tmpdir } = await import('node:os');
+    const path = await import('node:path');
+    const dataDir = await mkdtemp(path.join(tmpdir(), 'zn-chat-crash-'));
+    let server = await startServer({ dataDir });
     try {
       const [ana, bea] = await chatUsers(server, 2);
       const confirmed = waitFor(ana.socket, 'message_confirmed');
       ana.socket.emit('send_message', { message_id: 'temp-crash', content: 'sobrevivo', roomName: directRoom(ana, bea) });
       const { realMessage } = await confirmed;
       server.process.kill('SIGKILL');
-      await server.exited;
+      await server.stop();  // the sockets of the killed server stop reconnecting
       server = await startServer({ dataDir });
       const res = await server.api(`/api/chat/history/${ana.userId}?limit=100&offset=0`, { token: bea.token });
       assert.deepEqual(res.body.messages.map((m) => [m.message_id, m.content]), [[realMessage.message_id, 'sobrevivo']]);

@@ -3,7 +3,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer } from '../helpers/server.mjs';
-import { chatUsers, befriend, directRoom, sendText, waitFor, createGroup } from './chat-fixture.mjs';
+import { chatUsers, befriend, directRoom, sendText, waitFor, settle, createGroup } from './chat-fixture.mjs';
 
 const list = async (server, user, query = '') => (await server.api(`/api/chat/conversations?limit=20${query}`, { token: user.token })).body;
 const entryOf = (body, key, id) => body.conversations.find((c) => c[key] === id);
@@ -83,6 +83,33 @@ describe('conversation list', () => {
     const fresh = (await server.api('/api/chat/conversations?limit=2', { token: solo.token })).body;
     assert.deepEqual(fresh.conversations.map((c) => c.group_id), [late, ids[2]], 'a new listing shows the moves');
     assert.equal((await server.api('/api/chat/conversations?cursor=garbage', { token: solo.token })).status, 400);
+  });
+
+  test('a direct message notifies the partner until muted; reading settles the notification', async () => {
+    const [p, q] = await chatUsers(server, 2);
+    const room = directRoom(p, q);
+    const notified = waitFor(q.shared, 'new_notification', (n) => n.type === 'new_message');
+    const first = (await sendText(p, room, 'primero')).message;
+    const n = await notified;
+    assert.deepEqual([n.sender_id, n.content], [p.userId, 'primero']);
+    const unread = async () => (await server.api('/api/notifications', { token: q.token })).body;
+    await q.socket.emitWithAck('mark_message_read', { messageId: first.message_id, roomName: room });
+    assert.ok(JSON.stringify(await unread()).includes('"is_read":true'), 'reading the conversation settles its notification');
+
+    const mute = await server.api('/api/chat/mute', { token: q.token, body: { targetId: p.userId, type: 'private', duration: '8h' } });
+    assert.equal(mute.status, 200);
+    assert.equal((await server.api(`/api/chat/mute-check?targetId=${p.userId}&type=private`, { token: q.token })).body.isMuted, true);
+    assert.equal(entryOf(await list(server, q), 'user_id', p.userId).is_muted, true);
+    assert.equal(entryOf(await list(server, p), 'user_id', q.userId).is_muted, false, 'muting is per user');
+    const before = JSON.stringify(await unread());
+    await sendText(p, room, 'silenciado');
+    await settle(q.shared);
+    assert.equal(JSON.stringify(await unread()).includes('silenciado'), false, 'no notification while muted');
+    assert.equal(before.length > 0, true);
+    assert.equal((await server.api(`/api/chat/unmute?targetId=${p.userId}&type=private`, { token: q.token, method: 'DELETE' })).status, 200);
+    assert.equal(entryOf(await list(server, q), 'user_id', p.userId).is_muted, false);
+    for (const [query, status] of [['targetId=999999&type=private', 404], ['type=group', 400], [`targetId=${p.userId}&type=channel`, 400]])
+      assert.equal((await server.api(`/api/chat/mute-check?${query}`, { token: cai.token })).status, status, query);
   });
 
   test('search finds conversations by name and by message text', async () => {

@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 
 #include "config/log.hpp"
+#include "features/chat/effects.hpp"
 #include "features/chat/payload.hpp"
 #include "features/chat/realtime.hpp"
 #include "features/chat/store.hpp"
@@ -110,6 +111,7 @@ void new_media_message(Context& ctx, const sio::SocketRef& sock, sio::Message& m
             const auto now = store::now_ms();
             NewMessage msg{room, me, content, id_field(p, "parent_message_id"), client_extra(p)};
             const auto id = insert_message(c, std::move(msg), now);
+            after_message_sent(c, room, me, id, content, now);
             for (const auto& it : list)
                 c.exec("INSERT INTO chat_media (media_id, conversation, message_id, sender_id, type, size, lq, created_at) "
                        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (media_id) DO UPDATE SET "
@@ -129,6 +131,7 @@ void new_media_message(Context& ctx, const sio::SocketRef& sock, sio::Message& m
         return refuse({"No se pudo guardar el mensaje. Inténtalo de nuevo.", "SERVER_ERROR"});
     }
 
+    ctx.s.notify_events();
     sock->emit("media_confirmed", json::array{json::object{{"tempId", temp_id}, {"realMessage", record}}});
     json::object base = record;
     base.erase("reactions");

@@ -1,6 +1,7 @@
 #include <boost/json.hpp>
 
 #include "config/log.hpp"
+#include "features/chat/effects.hpp"
 #include "features/chat/payload.hpp"
 #include "features/chat/realtime.hpp"
 #include "features/chat/store.hpp"
@@ -67,7 +68,10 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx) {
                         refused = Refusal{*why, "FORBIDDEN_BY_ROLE"};
                         return std::nullopt;
                     }
-                const auto id = insert_message(c, std::move(msg), store::now_ms());
+                const auto now = store::now_ms();
+                const std::string text = msg.content;
+                const auto id = insert_message(c, std::move(msg), now);
+                after_message_sent(c, *room, *me, id, text, now);
                 return Sent{message_record(c, *room, id, *me), participants(c, *room)};
             });
             } catch (const std::exception& e) {
@@ -75,6 +79,7 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx) {
                 return refuse("No se pudo guardar el mensaje. Inténtalo de nuevo.", "SERVER_ERROR");
             }
             if (!sent) return refuse(refused->message, refused->code);
+            ctx->s.notify_events();
 
             sock->emit("message_confirmed", json::array{json::object{{"tempId", temp_id}, {"realMessage", sent->record}}});
             ctx->deliver(sent->participants, "receive_message", sent->record);

@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "config/log.hpp"
+#include "features/chat/effects.hpp"
 #include "features/chat/payload.hpp"
 #include "features/chat/realtime.hpp"
 #include "features/chat/store.hpp"
@@ -47,10 +48,12 @@ void on_mark_read(Context& ctx, const sio::SocketRef& sock, sio::Message& m, con
             o.members = participants(c, msg->room);
         } else {
             o.avatar = author_fields(c, *me).at("profile_pic_url").as_string().c_str();
+            after_direct_read(c, msg->room, *me);
         }
         return o;
     });
     if (!out) return done(ack, false, "Ese mensaje no está en tus conversaciones.");
+    ctx.s.notify_events();
     if (out->moved) {
         if (out->room.is_group()) {
             const auto gid = *out->room.group_id;

@@ -4,6 +4,7 @@
 
 #include "features/auth/middleware.hpp"
 #include "features/chat/conversations.hpp"
+#include "features/chat/effects.hpp"
 #include "features/chat/payload.hpp"
 #include "features/chat/realtime.hpp"
 #include "features/chat/store.hpp"
@@ -198,6 +199,48 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
             return search_conversations(c, me, q, store::now_ms());
         });
         return http::json_ok({{"conversations", found}});
+    });
+
+    // Per-user mute of a conversation ("8h", "1w" or "always"); `is_muted` of the list follows it and a
+    // muted conversation sends no "new_message" notification.
+    const auto muted_room = [ctx](const http::Request& req, std::optional<std::int64_t> target, std::string_view type) {
+        const auto me = auth::user_id_of(req);
+        if (!target || (type != "group" && type != "private"))
+            throw Error(400, "Indica la conversación (targetId y type group o private).", "INVALID_TARGET");
+        if (type == "private" && *target == me) throw Error(400, "No puedes conversar contigo mismo.", "SELF_CONVERSATION");
+        const auto room = *parse_room(type == "group" ? group_room(*target) : direct_room(me, *target));
+        const bool readable = store::with_connection(ctx->s.db, [&](store::Connection& c) { return viewer_of(c, room, me).can_read; });
+        if (!readable) throw Error(404, "La conversación no existe.", "NOT_FOUND");
+        return room;
+    };
+    const auto query_target = [](const http::Request& req) {
+        const auto v = req.query_param("targetId");
+        return v ? parse_id(*v) : std::nullopt;
+    };
+    add("GET", "/app/api/chat/mute-check", [ctx, muted_room, query_target](http::Request& req) {
+        const auto room = muted_room(req, query_target(req), req.query_param("type").value_or(""));
+        const bool muted = store::with_connection(ctx->s.db, [&](store::Connection& c) {
+            return is_muted(c, room.key, auth::user_id_of(req), store::now_ms());
+        });
+        return http::json_ok({{"isMuted", muted}});
+    });
+    add("POST", "/app/api/chat/mute", [ctx, muted_room](http::Request& req) {
+        const auto body = http::parse_json_object(req);
+        const auto room = muted_room(req, id_field(body, "targetId"), text_field(body, "type"));
+        const auto duration = text_field(body, "duration");
+        const auto now = store::now_ms();
+        std::int64_t until = 0;
+        if (duration == "8h") until = now + 8LL * 3600 * 1000;
+        else if (duration == "1w") until = now + 7LL * 24 * 3600 * 1000;
+        else if (duration == "always") until = kMutedForever;
+        else throw Error(400, "Duración no válida (8h, 1w o always).", "INVALID_DURATION");
+        store::with_write(ctx->s.db, [&](store::Connection& c) { set_muted(c, room.key, auth::user_id_of(req), until); });
+        return http::json_ok();
+    });
+    add("DELETE", "/app/api/chat/unmute", [ctx, muted_room, query_target](http::Request& req) {
+        const auto room = muted_room(req, query_target(req), req.query_param("type").value_or(""));
+        store::with_write(ctx->s.db, [&](store::Connection& c) { set_muted(c, room.key, auth::user_id_of(req), std::nullopt); });
+        return http::json_ok();
     });
 
     // Temporary copies of relayed media: only for those who can see the message that carried them.
