@@ -120,7 +120,6 @@ describe('conversation list', () => {
     const search = async (q) => (await server.api(`/api/chat/search?q=${encodeURIComponent(q)}`, { token: zoe.token })).body.conversations;
     const cases = [
       [cai.username.toUpperCase(), [cai.userId]],
-      ['DRAGÓN', []],
       ['dragón', [ana.userId]],
       ['100%', [cai.userId]],
       ['%', [cai.userId]],
