@@ -100,6 +100,14 @@ async function focusUntilDetected(host, findWindow, isExpected, what) {
   assert.ok(focused, `the host never reported ${what} in front:\n${host.output().slice(-40).join('\n')}`);
 }
 
+/** Whether the page's own desktop detector is running (the page's module, imported again). */
+async function pageDetectorRunning(host) {
+  const answer = await host.executeAsync(
+    'const done = arguments[arguments.length - 1]; import("./js/features/desktopDetector.js").then((m) => done(m.isDetectorRunning()), (e) => done(String(e)));',
+  ).catch(() => false);
+  return answer === true;
+}
+
 async function historyEntry(packageName) {
   const res = await server.api('/api/apps/history', { token: user.token });
   assert.equal(res.status, 200, res.text);
@@ -112,7 +120,7 @@ function pngSize(bytes) {
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }
 
-test('focusing another X window puts its executable with its icon in the user\'s history', { skip }, async () => {
+test('focusing another X window puts its executable with its icon in the user\'s history', { skip }, async (t) => {
   const host = await startHostSession(x, { env: { ZEPHYRNEST_BACKEND_ORIGIN: server.origin } });
   let terminal;
   try {
@@ -122,8 +130,10 @@ test('focusing another X window puts its executable with its icon in the user\'s
     const home = new URL('home.html', await host.url()).href;
     await host.navigate(home);
     await host.waitForUrl((u) => new URL(u).pathname.endsWith('/home.html'));
+    // The detector only reports changes of the foreground: the terminal appears once this page
+    // listens (an earlier page may have started the host's detector already).
     assert.ok(
-      await waitFor(() => host.output().some((l) => l.includes(DETECTOR_STARTED)), SCENARIO_LIMIT_MS),
+      await waitFor(() => host.output().some((l) => l.includes(DETECTOR_STARTED)) && pageDetectorRunning(host), SCENARIO_LIMIT_MS),
       `the page never started the host's detector:\n${host.output().slice(-40).join('\n')}`,
     );
 
@@ -134,14 +144,18 @@ test('focusing another X window puts its executable with its icon in the user\'s
     // The page may have subscribed just after the detector's first report: should the terminal's
     // report be missed, the host goes back in front and the terminal comes forward again.
     let entry = null;
+    let rounds = 0;
     const deadline = Date.now() + SCENARIO_LIMIT_MS;
     while (!entry) {
+      rounds += 1;
       await focusUntilDetected(host, terminalWindow, (exe) => exe === 'xterm', 'the terminal');
       await waitFor(async () => (entry = await historyEntry('xterm')), DETECTION_LIMIT_MS);
       if (entry) break;
       assert.ok(Date.now() < deadline, `the history never listed xterm:\n${host.output().slice(-40).join('\n')}`);
       await focusUntilDetected(host, hostWindow, (exe) => exe && exe !== 'xterm', 'its own window');
     }
+
+    t.diagnostic(`the terminal came forward ${rounds} time(s)`);
 
     // The icon was registered in the catalogue and is served as a PNG of the host's icon size.
     assert.match(entry.icon_url, /^\/uploads\/app_icons\/[0-9a-f]{64}\.png$/);
