@@ -21,6 +21,10 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx);   // send_m
 void install_media_realtime(const std::shared_ptr<Context>& ctx);      // send_media_relay, request_media_relay
 void install_signals_realtime(const std::shared_ptr<Context>& ctx);    // mark_message_read, typing_status, send_reaction
 
+// Wraps a handler so that an unexpected failure (the database unreachable, say) is logged and
+// acknowledged with {success:false, code:"SERVER_ERROR"} instead of left unanswered.
+sio::EventHandler guarded(std::string name, sio::EventHandler handler);
+
 // Answers a refused realtime request as described above.
 struct Refusal {
     std::string message;

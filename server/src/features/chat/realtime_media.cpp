@@ -186,7 +186,7 @@ void resend_media(Context& ctx, const sio::SocketRef& sock, sio::Message& m, con
 
 void install_media_realtime(const std::shared_ptr<Context>& ctx) {
     ctx->io.of("/").on_connection([ctx](const sio::SocketRef& socket) {
-        socket->on("send_media_relay", [ctx](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
+        socket->on("send_media_relay", guarded("send_media_relay", [ctx](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
             const json::object empty;
             const auto& p = !m.args.empty() && m.args[0].is_object() ? m.args[0].as_object() : empty;
             const json::value temp_id = p.contains("tempId") ? p.at("tempId") : json::value(nullptr);
@@ -200,9 +200,9 @@ void install_media_realtime(const std::shared_ptr<Context>& ctx) {
             auto& list = std::get<std::vector<Incoming>>(items);
             if (flag_field(p, "isNew", true)) return new_media_message(*ctx, sock, m, ack, p, *me, *room, std::move(list));
             resend_media(*ctx, sock, m, ack, p, *me, *room, std::move(list.front()));
-        });
+        }));
 
-        socket->on("request_media_relay", [ctx](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
+        socket->on("request_media_relay", guarded("request_media_relay", [ctx](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
             const json::object empty;
             const auto& p = !m.args.empty() && m.args[0].is_object() ? m.args[0].as_object() : empty;
             const auto answer = [&](bool ok, std::string_view message, std::size_t routed = 0) {
@@ -247,7 +247,7 @@ void install_media_realtime(const std::shared_ptr<Context>& ctx) {
             ctx->deliver(targets, "media_request_incoming",
                          json::object{{"mediaId", media_id}, {"requesterId", *me}, {"roomName", room->key}, {"lqPreview", lq}});
             answer(true, "", targets.size());
-        });
+        }));
     });
 }
 

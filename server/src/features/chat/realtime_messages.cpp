@@ -30,9 +30,21 @@ void answer_refusal(const sio::SocketRef& socket, const sio::Ack& ack, std::stri
     if (ack) ack(json::array{json::object{{"success", false}, {"message", refusal.message}, {"code", refusal.code}}});
 }
 
+sio::EventHandler guarded(std::string name, sio::EventHandler handler) {
+    return [name = std::move(name), handler = std::move(handler)](const sio::SocketRef& s, sio::Message& m, const sio::Ack& ack) {
+        try {
+            handler(s, m, ack);
+        } catch (const std::exception& e) {
+            log::error("[Chat] " + name + " failed: " + e.what());
+            if (ack)
+                ack(json::array{json::object{{"success", false}, {"message", "Error interno del servidor"}, {"code", "SERVER_ERROR"}}});
+        }
+    };
+}
+
 void install_messages_realtime(const std::shared_ptr<Context>& ctx) {
     ctx->io.of("/").on_connection([ctx](const sio::SocketRef& socket) {
-        socket->on("send_message", [ctx](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
+        socket->on("send_message", guarded("send_message", [ctx](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
             const json::object empty;
             const auto& p = !m.args.empty() && m.args[0].is_object() ? m.args[0].as_object() : empty;
             const json::value temp_id = p.contains("message_id") ? p.at("message_id") : json::value(nullptr);
@@ -84,9 +96,9 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx) {
             sock->emit("message_confirmed", json::array{json::object{{"tempId", temp_id}, {"realMessage", sent->record}}});
             ctx->deliver(sent->participants, "receive_message", sent->record);
             if (ack) ack(json::array{json::object{{"success", true}, {"message", sent->record}}});
-        });
+        }));
 
-        socket->on("join_room", [ctx](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
+        socket->on("join_room", guarded("join_room", [ctx](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
             const auto answer = [&](bool ok, std::string_view message) {
                 if (!ok) log::debug("chat", "join_room refused for socket " + sock->id() + ": " + std::string(message));
                 if (ack) ack(json::array{json::object{{"success", ok}, {"message", message}}});
@@ -102,7 +114,7 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx) {
             if (!member) return answer(false, "No participas en esta conversación.");
             sock->join(room->key);
             answer(true, "");
-        });
+        }));
 
         socket->on("leave_room", [](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
             if (!m.args.empty() && m.args[0].is_string()) sock->leave(std::string(m.args[0].get_string()));

@@ -130,20 +130,12 @@ void on_reaction(Context& ctx, const sio::SocketRef& sock, sio::Message& m, cons
 
 void install_signals_realtime(const std::shared_ptr<Context>& ctx) {
     ctx->io.of("/").on_connection([ctx](const sio::SocketRef& socket) {
-        const auto guarded = [ctx](void (*fn)(Context&, const sio::SocketRef&, sio::Message&, const sio::Ack&),
-                                   const char* name) {
-            return [ctx, fn, name](const sio::SocketRef& s, sio::Message& m, const sio::Ack& ack) {
-                try {
-                    fn(*ctx, s, m, ack);
-                } catch (const std::exception& e) {
-                    log::error(std::string("[Chat] ") + name + " failed: " + e.what());
-                    done(ack, false, "Error interno del servidor");
-                }
-            };
+        const auto bind = [ctx](void (*fn)(Context&, const sio::SocketRef&, sio::Message&, const sio::Ack&)) {
+            return [ctx, fn](const sio::SocketRef& s, sio::Message& m, const sio::Ack& ack) { fn(*ctx, s, m, ack); };
         };
-        socket->on("mark_message_read", guarded(on_mark_read, "mark_message_read"));
-        socket->on("typing_status", guarded(on_typing, "typing_status"));
-        socket->on("send_reaction", guarded(on_reaction, "send_reaction"));
+        socket->on("mark_message_read", guarded("mark_message_read", bind(on_mark_read)));
+        socket->on("typing_status", guarded("typing_status", bind(on_typing)));
+        socket->on("send_reaction", guarded("send_reaction", bind(on_reaction)));
     });
 }
 
