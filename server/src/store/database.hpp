@@ -5,6 +5,7 @@
 //  - new rows return their id with "RETURNING id",
 //  - times are BIGINT milliseconds since the Unix epoch, flags are INTEGER 0/1,
 //  - DDL in migrations may use the macro {{ID}} for an auto-increment primary key.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,6 +80,10 @@ public:
     // "sqlite" or "postgres"; lets a migration translate {{ID}}.
     virtual std::string_view dialect() const = 0;
 
+    // True when another connection (of this process or another) may have committed changes since
+    // this connection last asked; the first call always answers true.
+    virtual bool changed_elsewhere() { return true; }
+
     template <class... Args>
     Result exec(std::string_view sql, Args&&... args) {
         std::vector<Value> params{to_value(std::forward<Args>(args))...};
@@ -114,8 +119,22 @@ public:
     virtual Lease acquire() = 0;
     virtual std::string_view dialect() const = 0;
 
+    // A number that changes whenever committed data may have changed, by this process or another
+    // (the operator command). Read it before loading something to cache, and tag the copy with it:
+    // the copy is current as long as the number has not moved. Cheap: no table is read.
+    std::uint64_t change_generation() {
+        auto c = acquire();
+        if (c->changed_elsewhere()) note_change();
+        return generation_.load();
+    }
+    // Called by connections after every statement that may have written, and after each commit.
+    void note_change() { generation_.fetch_add(1); }
+
 protected:
     virtual void release(Connection* c) = 0;
+
+private:
+    std::atomic<std::uint64_t> generation_{1};
 };
 
 // Runs `fn` inside a transaction and commits; rolls back if it throws.

@@ -52,6 +52,10 @@ describe('accounts', () => {
     assert.ok('age' in u && 'gender' in u && 'profile_music' in u);
     assert.ok(!('password_hash' in u) && !JSON.stringify(u).includes('argon2'));
 
+    // A change made by the operator command shows in the very next read.
+    await server.admin('set-role', '--user', email, '--role', 'moderator');
+    assert.equal((await server.api('/api/user/me', { token: reg.body.token })).body.data.role, 'moderator');
+
     const login = await server.api('/api/auth/login', { body: { email: 'ANA@example.com', password: 'Secreto1!' } });
     assert.equal(login.status, 200);
     assert.ok(login.body.token);

@@ -38,6 +38,8 @@ describe('suspension', () => {
     const seen = sockets.map(record);
     const otherSeen = record(other);
 
+    // Read before the suspension too, so that nothing read earlier is served afterwards.
+    assert.equal((await server.api('/api/user/me', { token: user.token })).status, 200);
     const arrivals = sockets.map((s) => nextEvent(s, 'account_suspended'));
     const res = await server.admin('suspend', '--user', user.email, '--hours', '2', '--reason', 'spam');
     const payloads = await Promise.all(arrivals);

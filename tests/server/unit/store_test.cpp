@@ -8,6 +8,7 @@
 #include "app_test_support.hpp"
 #include "store/database.hpp"
 #include "store/event_outbox.hpp"
+#include "store/generation_cache.hpp"
 #include "store/migrations.hpp"
 #include "store/time.hpp"
 
@@ -163,6 +164,29 @@ TEST_P(StoreScenario, OutboxDeliversInOrderOnce) {
     EXPECT_EQ(c->exec("SELECT COUNT(*) AS n FROM event_outbox").first().integer("n"), 1);
 }
 
+TEST_P(StoreScenario, ChangeGenerationMovesWithEveryCommitHereOrElsewhere) {
+    create_items();
+    const auto g0 = db->change_generation();
+    with_connection(*db, [](Connection& c) { return c.exec("SELECT * FROM items"); });
+    with_read(*db, [](Connection& c) { c.exec("SELECT COUNT(*) FROM items"); });
+    EXPECT_EQ(db->change_generation(), g0) << "reads change nothing";
+
+    with_connection(*db, [](Connection& c) { return c.exec("INSERT INTO items (name) VALUES ('a')"); });
+    const auto g1 = db->change_generation();
+    EXPECT_NE(g1, g0) << "a write of this process";
+
+    with_write(*db, [](Connection& c) { c.exec("UPDATE items SET note = 'x'"); });
+    const auto g2 = db->change_generation();
+    EXPECT_NE(g2, g1) << "a committed transaction";
+
+    // Another process: a connection outside this pool.
+    auto other = open_database(dir.file("s.db"), 1);
+    with_connection(*other, [](Connection& c) { return c.exec("INSERT INTO items (name) VALUES ('b')"); });
+    const auto g3 = db->change_generation();
+    EXPECT_NE(g3, g2) << "a write of another process";
+    EXPECT_EQ(db->change_generation(), g3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, StoreScenario,
                          ::testing::Values(Driver{"sqlite",
                                                   [](const TempDir& d) {
@@ -179,6 +203,20 @@ TEST(SqliteDriver, UsesWriteAheadLogAndRejectsBadAddresses) {
     EXPECT_THROW(open_database("sqlite:" + dir.file("no/such/folder/x.db"), 1), Error);
     EXPECT_THROW(open_database("", 1), Error);
     EXPECT_THROW(open_database("postgres://localhost/db", 1), Error);
+}
+
+TEST(GenerationCacheTest, ServesOnlyTheGenerationItWasLoadedIn) {
+    GenerationCache<std::string> cache(2);
+    EXPECT_FALSE(cache.get(1, 5));
+    cache.put(1, 5, "a");
+    EXPECT_EQ(cache.get(1, 5), "a");
+    EXPECT_FALSE(cache.get(1, 6)) << "the database moved on";
+    cache.put(1, 6, "b");
+    EXPECT_EQ(cache.get(1, 6), "b");
+    cache.put(2, 6, "c");
+    cache.put(3, 6, "d");  // over the bound: starts afresh, never grows without end
+    EXPECT_EQ(cache.get(3, 6), "d");
+    EXPECT_FALSE(cache.get(1, 6));
 }
 
 TEST(Ddl, IdMacroFollowsTheDialect) {

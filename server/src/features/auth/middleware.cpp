@@ -3,6 +3,7 @@
 #include "config/log.hpp"
 #include "features/users/validation.hpp"
 #include "http/json_body.hpp"
+#include "store/generation_cache.hpp"
 #include "store/time.hpp"
 
 namespace zn::features::auth {
@@ -14,8 +15,17 @@ std::int64_t user_id_of(const http::Request& req) {
     return id->as_int64();
 }
 
+std::uint64_t request_generation(const Services& s, http::Request& req) {
+    if (const auto* g = req.context.if_contains("dbGeneration"); g && g->is_uint64()) return g->as_uint64();
+    const std::uint64_t g = s.db.change_generation();
+    req.context["dbGeneration"] = g;
+    return g;
+}
+
 http::Middleware require_auth(const Services& s) {
-    return [&s](http::Request& req, const http::Next& next) {
+    // Role of each user who made a request, valid while the database has not changed.
+    auto roles = std::make_shared<store::GenerationCache<std::string>>();
+    return [&s, roles](http::Request& req, const http::Next& next) {
         const auto token = req.bearer_token();
         if (!token || token->empty()) throw Error(401, "Inicia sesión para continuar.", "NO_TOKEN");
         const auto v = s.tokens->verify(*token, store::now_ms() / 1000);
@@ -25,12 +35,18 @@ http::Middleware require_auth(const Services& s) {
             throw Error(401, "La sesión no es válida. Inicia sesión de nuevo.", "INVALID_TOKEN");
         }
         // The account may be gone and the role may have changed since the token was issued.
-        const auto user = store::with_connection(s.db, [&](store::Connection& c) {
-            return c.exec("SELECT role FROM users WHERE id = $1", v.claims->user_id);
-        });
-        if (user.empty()) throw Error(401, "La sesión no es válida. Inicia sesión de nuevo.", "INVALID_TOKEN");
-        req.context["userId"] = v.claims->user_id;
-        req.context["role"] = user.first().text("role");
+        const auto id = v.claims->user_id;
+        const auto generation = request_generation(s, req);
+        auto role = roles->get(id, generation);
+        if (!role) {
+            const auto user = store::with_connection(
+                s.db, [&](store::Connection& c) { return c.exec("SELECT role FROM users WHERE id = $1", id); });
+            if (user.empty()) throw Error(401, "La sesión no es válida. Inicia sesión de nuevo.", "INVALID_TOKEN");
+            role = user.first().text("role");
+            roles->put(id, generation, *role);
+        }
+        req.context["userId"] = id;
+        req.context["role"] = *role;
         return next(req);
     };
 }

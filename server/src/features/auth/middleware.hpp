@@ -24,6 +24,10 @@ http::Middleware rate_limit(const Services& s, LimitRule rule);
 // The signed-in user's id, as require_auth left it.
 std::int64_t user_id_of(const http::Request& req);
 
+// The database's change generation (store::Database::change_generation), read once per request and
+// kept in req.context, for caches of rows read on every request.
+std::uint64_t request_generation(const Services& s, http::Request& req);
+
 // Reads a rate rule "rate_limit.<name>_max" / "<name>_window_seconds" from the settings.
 zn::auth::RateRule rate_rule(const config::Config& c, const std::string& name);
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 
@@ -101,7 +102,7 @@ Value column_value(sqlite3_stmt* st, int i) {
 
 class SqliteConnection final : public Connection {
 public:
-    explicit SqliteConnection(const std::string& path) {
+    SqliteConnection(const std::string& path, Database* owner) : owner_(owner) {
         static std::once_flag configured;
         // No global allocation statistics: they put one process-wide mutex on every allocation.
         std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
@@ -145,6 +146,10 @@ public:
             r.rows.emplace_back(r.columns, std::move(values));
         }
         r.changes = sqlite3_changes64(db_);
+        if (!sqlite3_stmt_readonly(st)) {
+            wrote_ = true;
+            if (owner_) owner_->note_change();
+        }
         return r;
     }
 
@@ -157,16 +162,36 @@ public:
             sqlite3_free(err);
             throw Error(msg, (rc & 0xff) == SQLITE_CONSTRAINT);
         }
+        if (owner_) owner_->note_change();
     }
 
-    void begin(bool write) override { query(write ? "BEGIN IMMEDIATE" : "BEGIN", {}); }
-    void commit() override { query("COMMIT", {}); }
+    void begin(bool write) override {
+        query(write ? "BEGIN IMMEDIATE" : "BEGIN", {});
+        wrote_ = false;
+    }
+    void commit() override {
+        query("COMMIT", {});
+        // COMMIT counts as read-only for SQLite, yet it is what makes the writes visible.
+        if (wrote_ && owner_) owner_->note_change();
+        wrote_ = false;
+    }
     void rollback() override {
         if (!sqlite3_get_autocommit(db_)) query("ROLLBACK", {});
     }
     std::string_view dialect() const override { return "sqlite"; }
 
+    bool changed_elsewhere() override {
+        // data_version moves when any other connection, in any process, commits.
+        const auto v = query("PRAGMA data_version", {}).first().integer("data_version");
+        const bool changed = !seen_data_version_ || *seen_data_version_ != v;
+        seen_data_version_ = v;
+        return changed;
+    }
+
 private:
+    Database* owner_ = nullptr;
+    std::optional<std::int64_t> seen_data_version_;
+    bool wrote_ = false;  // a statement of the open transaction may have written
     sqlite3* db_ = nullptr;
     std::unique_ptr<StatementCache> statements_;
 };
@@ -174,13 +199,13 @@ private:
 }  // namespace
 
 std::unique_ptr<Connection> connect(const std::string& path) {
-    return std::make_unique<SqliteConnection>(path);
+    return std::make_unique<SqliteConnection>(path, nullptr);
 }
 
 SqliteDatabase::SqliteDatabase(std::string path, int pool_size)
     : path_(std::move(path)), max_(pool_size < 1 ? 1 : pool_size) {
     // Open one connection now so that a bad path fails at start-up, not on the first request.
-    idle_.push_back(connect(path_).release());
+    idle_.push_back(new SqliteConnection(path_, this));
     created_ = 1;
 }
 
@@ -200,7 +225,7 @@ Database::Lease SqliteDatabase::acquire() {
             ++created_;
             lock.unlock();
             try {
-                return Lease(connect(path_).release(), Deleter{this});
+                return Lease(new SqliteConnection(path_, this), Deleter{this});
             } catch (...) {
                 std::lock_guard again(mu_);
                 --created_;
