@@ -117,4 +117,33 @@ describe('groups', () => {
     const again = await server.api('/api/chat/groups/join-by-hash', { token: dan.token, body: { hash } });
     assert.equal(again.status, 200, 'joining twice is harmless');
   });
+
+  test('leaving keeps the history up to that moment read-only; the creator clears for everyone', async () => {
+    const { body: { groupId } } = await createGroup(server, ana, { name: 'Salida', members: [bea, cai] });
+    const room = `group_${groupId}`;
+    await ana.socket.emitWithAck('send_message', { message_id: 'a', content: 'antes', roomName: room });
+    const told = waitFor(ana.shared, 'permissions_updated', (e) => e.groupId === groupId && e.userId === bea.userId);
+    const count = waitFor(cai.shared, 'group_details_updated', (e) => e.groupId === groupId);
+    assert.equal((await server.api(`/api/chat/group/${groupId}?deleteForEveryone=false&leaveGroup=true`, { token: bea.token, method: 'DELETE' })).status, 200);
+    await told;
+    assert.equal((await count).member_count, 2);
+    await ana.socket.emitWithAck('send_message', { message_id: 'b', content: 'después', roomName: room });
+
+    const perms = (await server.api(`/api/chat/groups/${groupId}/my-permissions`, { token: bea.token })).body.permissions;
+    assert.deepEqual([perms.is_guest, perms.can_send_messages], [true, false]);
+    const history = await server.api(`/api/chat/history/group/${groupId}?limit=100&offset=0`, { token: bea.token });
+    assert.deepEqual(history.body.messages.map((m) => m.content), ['¡Grupo creado!', 'antes'], 'read-only up to leaving');
+    assert.equal((await bea.socket.emitWithAck('send_message', { message_id: 'c', content: 'x', roomName: room })).code, 'NOT_PARTICIPANT');
+    assert.equal((await bea.socket.emitWithAck('join_room', room)).success, false);
+    const entry = (await server.api('/api/chat/conversations?limit=20', { token: bea.token })).body.conversations.find((c) => c.group_id === groupId);
+    assert.equal(entry.is_active, false, 'the list keeps the group, archived');
+    assert.equal(entry.last_message_content, 'antes');
+
+    assert.equal((await server.api(`/api/chat/group/${groupId}?leaveGroup=true`, { token: ana.token, method: 'DELETE' })).body.code, 'SUCCESSOR_REQUIRED');
+    const cleared = waitFor(cai.shared, 'chat_cleared', (e) => e.groupId === groupId);
+    assert.equal((await server.api(`/api/chat/group/${groupId}?deleteForEveryone=true&leaveGroup=false`, { token: ana.token, method: 'DELETE' })).status, 200);
+    await cleared;
+    assert.deepEqual((await server.api(`/api/chat/history/group/${groupId}?limit=100&offset=0`, { token: cai.token })).body.messages, []);
+    assert.equal((await server.api(`/api/chat/group/${groupId}`, { token: dan.token, method: 'DELETE' })).status, 403);
+  });
 });

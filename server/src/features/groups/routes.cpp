@@ -203,6 +203,61 @@ void install_routes(const Services& s, http::Router& router, sio::Server& io, co
         return http::json_ok({{"groupId", created.id}});
     });
 
+    // Clears the group's history (for the caller; for everyone when the creator asks) and/or leaves
+    // it. A member who leaves keeps reading the history up to that moment. The creator leaves only
+    // by naming a successor (transfer-and-leave).
+    add("DELETE", "/app/api/chat/group/:groupId", [&s, &io](http::Request& req) {
+        const auto me = auth::user_id_of(req);
+        const auto flag = [&](std::string_view name) {
+            const auto v = req.query_param(name);
+            return v && (*v == "true" || *v == "1");
+        };
+        const bool for_everyone = flag("deleteForEveryone"), leave = flag("leaveGroup");
+        struct Outcome {
+            std::int64_t group_id = 0;
+            bool cleared_all = false, left = false;
+            std::vector<std::int64_t> members;  // active after the change
+            json::object details;
+        };
+        const auto out = store::with_write(s.db, [&](store::Connection& c) {
+            Outcome o;
+            o.group_id = group_param(c, req);
+            const auto m = membership(c, o.group_id, me);
+            if (!m) throw Error(403, "No perteneces a este grupo.", "NOT_MEMBER");
+            if (leave && m->is_creator && m->status == "active")
+                throw Error(400, "Debes nombrar un sucesor antes de abandonar el grupo.", "SUCCESSOR_REQUIRED");
+            const auto room = chat::group_room(o.group_id);
+            o.cleared_all = for_everyone && m->is_creator;
+            if (o.cleared_all) chat::clear_for_everyone(c, room);
+            else if (for_everyone || !leave) chat::clear_for(c, room, me);
+            if (leave && m->status == "active") {
+                c.exec("UPDATE chat_group_members SET status = 'left', left_at = $3 WHERE group_id = $1 AND user_id = $2",
+                       o.group_id, me, store::now_ms());
+                chat::close_participant(c, room, me);
+                o.left = true;
+            }
+            o.members = active_members(c, o.group_id);
+            const auto g = c.exec("SELECT name, description, photo_url FROM chat_groups WHERE id = $1", o.group_id).first();
+            o.details = json::object{{"groupId", o.group_id},
+                                     {"name", g.text("name")},
+                                     {"photoUrl", g.text("photo_url")},
+                                     {"description", g.text("description")},
+                                     {"member_count", std::int64_t(o.members.size())}};
+            return o;
+        });
+        if (out.cleared_all)
+            for (const auto u : out.members)
+                if (u != me) io.emit_to_user(u, "chat_cleared", json::array{json::object{{"roomName", chat::group_room(out.group_id)}, {"groupId", out.group_id}}});
+        if (out.left) {
+            auto told = out.members;
+            told.push_back(me);
+            for (const auto u : told)
+                io.emit_to_user(u, "permissions_updated", json::array{json::object{{"userId", me}, {"groupId", out.group_id}}});
+            for (const auto u : out.members) io.emit_to_user(u, "group_details_updated", json::array{out.details});
+        }
+        return http::json_ok();
+    });
+
     add("GET", "/app/api/user/recruitable", [&s](http::Request& req) {
         const auto me = auth::user_id_of(req);
         const auto members = store::with_read(s.db, [&](store::Connection& c) { return recruitable_members(c, me); });

@@ -7,6 +7,7 @@
 //   GET  /app/api/chat/groups/:groupId/member-identity name colour and role icon of every member
 //   POST /app/api/chat/groups/join-by-hash             join through an invitation hash
 //   POST /app/api/chat/groups/create                   multipart: name, description, members, groupPhoto
+//   DELETE /app/api/chat/group/:groupId              ?deleteForEveryone&leaveGroup: clear and/or leave
 //   GET  /app/api/user/recruitable                     the caller's friends, who may be added to a group
 #include <vector>
 
