@@ -56,8 +56,8 @@ async function load(url, headers = {}) {
   if (non2xx) throw new Error(`${non2xx[1]} failed answers from ${url}:\n${stdout}`);
   return {
     rps: Number(stdout.match(/Requests\/sec:\s+([\d.]+)/)[1]),
-    p50: ms(stdout.match(/50%\s+(\S+)/)[1]),
-    p99: ms(stdout.match(/99%\s+(\S+)/)[1]),
+    p50: ms(stdout.match(/^\s+50%\s+(\S+)/m)[1]),
+    p99: ms(stdout.match(/^\s+99%\s+(\S+)/m)[1]),
   };
 }
 

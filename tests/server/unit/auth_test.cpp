@@ -9,6 +9,7 @@
 #include "auth/rate_limiter.hpp"
 #include "auth/signing_key.hpp"
 #include "auth/token.hpp"
+#include "auth/verified_tokens.hpp"
 
 namespace zn::auth {
 namespace {
@@ -95,6 +96,19 @@ TEST_F(Tokens, RefusesExpiredForgedAndMalformedTokens) {
         EXPECT_FALSE(v.claims) << c.name;
         EXPECT_EQ(v.error, c.error) << c.name;
     }
+}
+
+TEST_F(Tokens, RememberedTokensStillExpireAndForgeriesAreNeverRemembered) {
+    VerifiedTokens cache(signer, 2);
+    const auto token = signer.issue(7, "user", now);
+    ASSERT_TRUE(cache.verify(token, now).claims);
+    EXPECT_EQ(cache.verify(token, now + 1).claims->user_id, 7);
+    EXPECT_EQ(cache.verify(token, now + 3600).error, TokenError::expired);
+    std::string forged = token;
+    forged.back() = forged.back() == 'A' ? 'B' : 'A';
+    EXPECT_EQ(cache.verify(forged, now).error, TokenError::bad_signature);
+    EXPECT_EQ(cache.verify(forged, now).error, TokenError::bad_signature);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(cache.verify(signer.issue(100 + i, "user", now), now).claims) << "bounded, still right";
 }
 
 TEST(Base64Url, RoundTripsEveryByteWithoutPadding) {

@@ -1,5 +1,6 @@
 #include "features/auth/middleware.hpp"
 
+#include "auth/verified_tokens.hpp"
 #include "config/log.hpp"
 #include "features/users/validation.hpp"
 #include "http/json_body.hpp"
@@ -25,10 +26,11 @@ std::uint64_t request_generation(const Services& s, http::Request& req) {
 http::Middleware require_auth(const Services& s) {
     // Role of each user who made a request, valid while the database has not changed.
     auto roles = std::make_shared<store::GenerationCache<std::string>>();
-    return [&s, roles](http::Request& req, const http::Next& next) {
+    auto tokens = std::make_shared<zn::auth::VerifiedTokens>(*s.tokens);
+    return [&s, roles, tokens](http::Request& req, const http::Next& next) {
         const auto token = req.bearer_token();
         if (!token || token->empty()) throw Error(401, "Inicia sesión para continuar.", "NO_TOKEN");
-        const auto v = s.tokens->verify(*token, store::now_ms() / 1000);
+        const auto v = tokens->verify(*token, store::now_ms() / 1000);
         if (!v.claims) {
             if (v.error == zn::auth::TokenError::expired)
                 throw Error(401, "Tu sesión ha caducado. Inicia sesión de nuevo.", "TOKEN_EXPIRED");
