@@ -225,6 +225,10 @@ describe('media relay', () => {
     assert.equal((await fetchTemp(`${ids[0]}.jpg`)).status, 401, 'the copy needs the bearer token');
     assert.equal((await fetchTemp(`${ids[0]}.jpg`, cai.token)).status, 404, 'and a member of the conversation');
     assert.equal((await fetchTemp(`${ids[0]}.mp4`, bea.token)).status, 404, 'only the extensions of its type');
+    const gallery = await server.api(`/api/chat/media/private/${ana.userId}`, { token: bea.token });
+    assert.deepEqual(gallery.body.media.filter((m) => ids.includes(m.id)).map((m) => [m.id, m.type, m.lq]).sort(),
+      [[ids[0], 'IMAGE', preview], [ids[1], 'VIDEO', preview], [ids[2], 'GIF', preview]].sort());
+    assert.deepEqual((await server.api(`/api/chat/media/private/${ana.userId}`, { token: cai.token })).body.media, [], 'another pair shares nothing');
   });
 
   test('a voice note gets the voice content; a re-send goes to the requester only', async () => {

@@ -108,6 +108,18 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
         return http::json_ok();
     });
 
+    // The photos, videos and voice notes exchanged in a direct conversation (its information page).
+    add("GET", "/app/api/chat/media/private/:userId", [ctx](http::Request& req) {
+        const auto me = auth::user_id_of(req);
+        const auto partner = path_id(req, "userId");
+        if (partner == me) throw Error(400, "No puedes conversar contigo mismo.", "SELF_CONVERSATION");
+        const auto room = *parse_room(direct_room(me, partner));
+        const auto media = store::with_read(ctx->s.db, [&](store::Connection& c) {
+            return conversation_media(c, room, viewer_of(c, room, me), 500);
+        });
+        return http::json_ok({{"media", media}});
+    });
+
     // Toggles the caller's reaction with this emoji.
     add("POST", "/app/api/chat/messages/:messageId/react", [ctx](http::Request& req) {
         const auto me = auth::user_id_of(req);

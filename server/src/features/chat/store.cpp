@@ -216,6 +216,17 @@ json::array group_reads(store::Connection& c, std::int64_t group_id) {
     return reads;
 }
 
+json::array conversation_media(store::Connection& c, const Room& room, const Viewer& viewer, std::int64_t limit) {
+    json::array out;
+    if (!viewer.can_read) return out;
+    for (const auto& r : c.exec("SELECT media_id, type, lq FROM chat_media WHERE conversation = $1 AND message_id > $2 "
+                                "AND message_id <= $3 ORDER BY message_id DESC, media_id LIMIT $4",
+                                room.key, viewer.cleared_through, viewer.visible_through, limit)
+                          .rows)
+        out.push_back(json::object{{"id", r.text("media_id")}, {"type", r.text("type")}, {"lq", r.text("lq")}});
+    return out;
+}
+
 json::object author_fields(store::Connection& c, std::int64_t user_id) {
     json::object o;
     const auto r = c.exec("SELECT username, profile_pic_url, equipped_frame FROM users WHERE id = $1", user_id);

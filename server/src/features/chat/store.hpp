@@ -117,6 +117,10 @@ bool advance_read(store::Connection& c, const std::string& conversation, std::in
 // (also as `last_read_message_id`).
 boost::json::array group_reads(store::Connection& c, std::int64_t group_id);
 
+// The relayed media of the conversation that the viewer can see, newest first: `id`, `type`, `lq`
+// (the gallery of the information page).
+boost::json::array conversation_media(store::Connection& c, const Room& room, const Viewer& viewer, std::int64_t limit);
+
 // Author summary (`username`, `profile_pic_url`, `equipped_frame`) of a user.
 boost::json::object author_fields(store::Connection& c, std::int64_t user_id);
 
