@@ -22,10 +22,10 @@ struct Frame {
 Frame text_frame(std::string encoded);
 Frame binary_frame(std::string bytes);
 
+// What a connection keeps of its opening request (kept small: it lives as long as the connection).
 struct HandshakeInfo {
     std::string remote_address;
     std::multimap<std::string, std::string> query;
-    std::vector<std::pair<std::string, std::string>> headers;  // lower-case names
 };
 
 class Connection {

@@ -18,7 +18,7 @@ namespace bhttp = boost::beast::http;
 namespace {
 
 HandshakeInfo info_of(const http::Request& req) {
-    return HandshakeInfo{req.remote_address, req.query, req.headers};
+    return HandshakeInfo{req.remote_address, req.query};
 }
 
 // Moves an accepted socket onto `executor`, so that all of a session's work shares one strand.
@@ -72,6 +72,16 @@ public:
     }
 
     const Options& options() const override { return options_; }
+
+    void shutdown() override {
+        std::unordered_map<std::string, std::shared_ptr<Session>> sessions;
+        {
+            std::lock_guard lock(mutex_);
+            sessions.swap(sessions_);
+            on_connection_ = nullptr;
+        }
+        for (auto& [id, s] : sessions) s->abandon();
+    }
 
     void remove(const std::string& sid) override {
         std::lock_guard lock(mutex_);

@@ -133,6 +133,9 @@ void Session::accept_ws(asio::ip::tcp::socket socket, RawRequest request, bool p
     ws->stream.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(beast::http::field::server, "zephyrnest-server"); }));
     ws->stream.read_message_max(options_.max_payload);
+    // Unmasked, uncompressed server frames are written straight from the message: the stream's
+    // own write buffer is never used, so keep it tiny (it is allocated per connection).
+    ws->stream.write_buffer_bytes(64);
     ws->stream.auto_fragment(false);
     if (probe) probe_ = ws;
     auto req = std::make_shared<RawRequest>(std::move(request));
@@ -177,6 +180,8 @@ void Session::read_ws(const WsPtr& ws) {
         }
         std::string data = beast::buffers_to_string(ws->buffer.data());
         ws->buffer.consume(ws->buffer.size());
+        // Do not keep a large message's buffer for the life of the connection.
+        if (ws->buffer.capacity() > 64 * 1024) ws->buffer.shrink_to_fit();
         self->on_ws_frame(ws, std::move(data), ws->stream.got_binary());
         if (!self->closed_ && (self->ws_ == ws || self->probe_ == ws)) self->read_ws(ws);
     });
@@ -237,19 +242,24 @@ void Session::ws_enqueue(const WsPtr& ws, std::vector<Frame> frames) {
 }
 
 void Session::ws_write_next(const WsPtr& ws) {
-    if (ws->out.empty()) {
+    if (ws->head == ws->out.size()) {
         ws->writing = false;
         if (ws->closing) ws_shutdown(ws);
         return;
     }
     ws->writing = true;
-    const Frame& f = ws->out.front();
+    const Frame& f = ws->out[ws->head];
     ws->stream.text(!f.binary);
     ws->stream.async_write(asio::buffer(*f.data), [self = shared_from_this(), ws](beast::error_code ec, std::size_t n) {
-        ws->out.pop_front();
+        ws->out[ws->head++].data.reset();
+        if (ws->head == ws->out.size()) {
+            ws->out.clear();
+            ws->head = 0;
+        }
         if (self->ws_ == ws) self->queued_bytes_ -= std::min(self->queued_bytes_, n);
         if (ec) {
             ws->out.clear();
+            ws->head = 0;
             ws->writing = false;
             if (self->ws_ == ws) self->close_now("transport error", CloseKind::client);
             return;
@@ -397,6 +407,19 @@ void Session::close_now(const std::string& reason, CloseKind kind) {
     }
     if (on_close) on_close(reason);
     on_open_ = nullptr;
+}
+
+void Session::abandon() {
+    closed_ = finalized_ = true;
+    on_open_ = nullptr;
+    on_message_ = nullptr;
+    on_close_ = nullptr;
+    pending_get_.reset();
+    queue_.clear();
+    ws_.reset();
+    probe_.reset();
+    ping_timer_.cancel();
+    upgrade_timer_.cancel();
 }
 
 void Session::finalize() {

@@ -8,7 +8,6 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
-#include <deque>
 #include <optional>
 
 #include "eio/connection.hpp"
@@ -48,13 +47,16 @@ public:
     void handle_poll(http::Respond respond);
     void handle_post(std::string body, http::Respond respond);
     void handle_upgrade(boost::asio::ip::tcp::socket socket, RawRequest request);
+    // Drops everything at once, without callbacks. Only once no thread runs the I/O context.
+    void abandon();
 
 private:
     struct Ws {
         explicit Ws(boost::asio::ip::tcp::socket s) : stream(boost::beast::tcp_stream(std::move(s))) {}
         boost::beast::websocket::stream<boost::beast::tcp_stream> stream;
         boost::beast::flat_buffer buffer;
-        std::deque<Frame> out;
+        std::vector<Frame> out;  // frames out[head...] wait; one write in flight at a time
+        std::size_t head = 0;
         bool writing = false;
         bool closing = false;
         bool probe = false;
@@ -95,7 +97,7 @@ private:
     std::function<void(const std::string&)> on_close_;
 
     Transport transport_ = Transport::polling;
-    std::deque<Frame> queue_;  // polling output (also held back during an upgrade)
+    std::vector<Frame> queue_;  // polling output (also held back during an upgrade)
     std::size_t queued_bytes_ = 0;
     std::optional<http::Respond> pending_get_;
     WsPtr ws_;

@@ -23,6 +23,9 @@ public:
     // A WebSocket upgrade request; the endpoint owns the connection from now on.
     virtual void upgrade(Request req, boost::beast::tcp_stream stream,
                          boost::beast::http::request<boost::beast::http::string_body> raw) = 0;
+    // Called by the HTTP server after its I/O threads have stopped and before its I/O context
+    // goes away: drop every connection now, while the objects they use still exist.
+    virtual void shutdown() {}
 };
 
 }  // namespace zn::http

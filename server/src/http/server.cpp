@@ -25,6 +25,11 @@ struct HttpServer::Impl {
     std::optional<asio::signal_set> signals;
     std::uint16_t port = 0;
 
+    ~Impl() {
+        ioc.stop();
+        for (auto& m : site->realtime) m.endpoint->shutdown();
+    }
+
     void do_accept() {
         acceptor->async_accept(asio::make_strand(ioc), [this](boost::system::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;

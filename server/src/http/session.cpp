@@ -268,10 +268,25 @@ private:
         send(std::move(r));
     }
 
+    // Ends the connection gently: stop sending, then read and drop what the client still sends
+    // (for a while, up to a cap), so that closing with unread data does not reset the connection
+    // before the client has read the answer (e.g. a 413 while it is still uploading).
     void do_close() {
         beast::error_code ec;
         stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
-        stream_.close();
+        if (ec) return stream_.close();
+        stream_.expires_after(std::chrono::seconds(2));
+        drain();
+    }
+
+    void drain() {
+        constexpr std::size_t chunk = 16 * 1024, cap = 16u * 1024u * 1024u;
+        stream_.async_read_some(buffer_.prepare(chunk), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->buffer_.consume(self->buffer_.size());
+            self->drained_ += n;
+            if (ec || self->drained_ > cap) return self->stream_.close();
+            self->drain();
+        });
     }
 
     void fail(beast::error_code ec, const char* what) {
@@ -291,6 +306,7 @@ private:
     bool keep_alive_ = true;
     bool head_only_ = false;
     bool first_ = true;
+    std::size_t drained_ = 0;
 };
 
 }  // namespace

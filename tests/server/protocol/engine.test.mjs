@@ -291,3 +291,21 @@ describe("upgrade", () => {
     c.close();
   });
 });
+
+describe("shutdown", () => {
+  it("stops cleanly on SIGTERM while connections open, wait and close", async () => {
+    for (const engineOnly of [true, false]) {
+      const f = await startFixture({ engineOnly });
+      const url = `${f.wsUrl}${f.path}?EIO=4&transport=websocket`;
+      const sockets = [];
+      for (let i = 0; i < 200; i++) sockets.push(openWs(url));
+      await Promise.all(sockets.map((c) => c.next()));
+      const sid = await openPollingSession(f);
+      const waiting = fetch(pollingUrl(f, `&sid=${sid}`)).catch(() => null);
+      for (const c of sockets.slice(0, 100)) c.close();
+      const exit = await f.stop();
+      assert.deepEqual(exit, { code: 0, signal: null }, `engineOnly=${engineOnly}: ${f.stderr}`);
+      await waiting;
+    }
+  });
+});

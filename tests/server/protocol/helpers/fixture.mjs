@@ -45,11 +45,12 @@ export async function startFixture({ engineOnly = false } = {}) {
       return stderr;
     },
     alive: () => child.exitCode === null && child.signalCode === null,
+    // Stops with SIGTERM; resolves with { code, signal } of the exit.
     async stop() {
-      if (child.exitCode !== null || child.signalCode !== null) return;
-      const exited = new Promise((r) => child.once("exit", r));
+      if (child.exitCode !== null || child.signalCode !== null) return { code: child.exitCode, signal: child.signalCode };
+      const exited = new Promise((r) => child.once("exit", (code, signal) => r({ code, signal })));
       child.kill("SIGTERM");
-      await exited;
+      return exited;
     },
   };
 }
