@@ -2,28 +2,13 @@
 //   const fx = await startFixture({ engineOnly: false });  // fx.url, fx.wsUrl, fx.path
 //   await fx.stop();
 import { spawn } from "node:child_process";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import fs from "node:fs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, "../../../..");
-
-export function serverBin() {
-  const candidates = [
-    process.env.ZN_SERVER_BIN,
-    path.join(repo, "build-server-net/server/zephyrnest-server"),
-    path.join(repo, "build/server/zephyrnest-server"),
-  ].filter(Boolean);
-  const found = candidates.find((p) => fs.existsSync(p));
-  if (!found) throw new Error("zephyrnest-server not found: set ZN_SERVER_BIN");
-  return found;
-}
+import { serverBinary } from "../../helpers/server.mjs";
 
 export async function startFixture({ engineOnly = false } = {}) {
   const args = ["conformance", "--port", "0"];
   if (engineOnly) args.push("--engine-only");
-  const child = spawn(serverBin(), args, { stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(serverBinary(), args, { stdio: ["ignore", "pipe", "pipe"] });
   let stderr = "";
   child.stderr.on("data", (d) => (stderr += d));
   const port = await new Promise((resolve, reject) => {
