@@ -151,16 +151,21 @@ Router::Match Router::match(Request& req) const {
     return Match::found;
 }
 
-Response Router::dispatch(Request& req) const {
+std::optional<Response> Router::dispatch_known(Request& req) const {
     const auto parts = split_path(req.path);
     bool path_known = false;
     const Route* r = select_route(impl_->routes, req, parts, path_known);
     if (!r) {
         if (path_known) return json_error(405, "Método no permitido", "METHOD_NOT_ALLOWED");
-        return json_error(404, "Ruta no encontrada", "NOT_FOUND");
+        return std::nullopt;
     }
     r->matches(parts, &req.params);
     return run_middlewares(impl_->middlewares, 0, r->handler, req);
+}
+
+Response Router::dispatch(Request& req) const {
+    if (auto r = dispatch_known(req)) return std::move(*r);
+    return json_error(404, "Ruta no encontrada", "NOT_FOUND");
 }
 
 }  // namespace zn::http

@@ -7,6 +7,7 @@
 // becomes its JSON error; any other exception a 500 with a generic message (details are logged).
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     // Runs the matched route through the middlewares. Unknown paths answer 404 and known
     // paths with another method 405, both as JSON errors.
     Response dispatch(Request& req) const;
+    // Like dispatch(), but nullopt instead of the 404 when no route has this path.
+    std::optional<Response> dispatch_known(Request& req) const;
 
 private:
     struct Impl;

@@ -13,8 +13,8 @@ const RealtimeMount* Site::realtime_for(std::string_view path) const {
 }
 
 Response Site::answer(Request& req) const {
-    if (router->match(req) != Router::Match::none || (req.method != "GET" && req.method != "HEAD"))
-        return router->dispatch(req);
+    if (auto r = router->dispatch_known(req)) return std::move(*r);
+    if (req.method != "GET" && req.method != "HEAD") return router->dispatch(req);
     for (const auto& m : statics) {
         std::string_view path = req.path;
         if (path.substr(0, m.prefix.size()) != m.prefix && std::string(path) + "/" != m.prefix) continue;

@@ -24,6 +24,7 @@ protected:
         server_ = std::make_unique<test::RunningServer>(o, router_);
         sio::Options so;
         so.path = "/socket.io/";
+        so.max_buffered = 1024 * 1024;
         io_ = std::make_unique<sio::Server>(server_->server(), so);
         io_->of("/").on_connection([this](const sio::SocketRef& s) {
             s->on("bind", [this](const sio::SocketRef& s, sio::Message& m, const sio::Ack& ack) {
@@ -215,6 +216,22 @@ TEST_F(SioServerTest, EmitsFromManyThreadsKeepEachThreadsOrder) {
     }
     for (auto& s : senders) s.join();
     EXPECT_EQ(next, std::vector<int>(threads, per_thread));
+}
+
+TEST_F(SioServerTest, DropsAClientThatStopsReading) {
+    auto [a, sa] = join();
+    a->send(R"(421["bind",1])");
+    EXPECT_EQ(a->read(), "431[]");
+    auto [b, sb] = join();
+    const std::string chunk(16 * 1024, 'x');
+    // Far more than the socket buffers and the 1 MiB output limit hold.
+    for (int i = 0; i < 4000 && sa->connected(); ++i) io_->emit_to_user(1, "flood", json::array{chunk});
+    wait_for([&] { return !disconnects_.empty(); });
+    ASSERT_FALSE(disconnects_.empty());
+    EXPECT_EQ(disconnects_.front(), sa->id() + ":transport error");
+    // Others are served as before.
+    sb->emit("still");
+    EXPECT_EQ(b->read(), R"(42["still"])");
 }
 
 }  // namespace
