@@ -2,8 +2,9 @@
 // Socket.IO layer (zn_bench_fanout_server) and the reference Node server (socket.io 4.7.5), one
 // after the other in the same run, under the same load generator (loadgen.mjs).
 //   node bench/server/fanout/run.mjs [--clients 500] [--flood 300] [--rate 20] [--seconds 5] [--threads 2]
-// Figures: delivered messages per second while the sender floods the room, p50/p99 delivery
-// latency at a paced rate, and server memory (RSS) per idle connection.
+// Figures: delivered messages per second while the sender floods the room (wall clock, and per
+// CPU-second the server used: on a small machine the load generator competes for the same cores),
+// p50/p99 delivery latency at a paced rate, and server memory (RSS) per idle connection.
 import { spawn } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -49,6 +50,12 @@ async function start(cmd, args) {
   return { child, url: `http://127.0.0.1:${port}` };
 }
 
+// CPU seconds (user + system) the process has used so far.
+function cpuSeconds(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+  return (Number(fields[11]) + Number(fields[12])) / 100; // utime, stime in clock ticks (100 Hz)
+}
+
 function rssKiB(pid) {
   const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
   return Number(m[1]);
@@ -86,10 +93,13 @@ async function measure(name, server) {
   const flood = Number(opts.flood);
   received = 0;
   latencies = [];
+  const cpu0 = cpuSeconds(pid);
   const t0 = performance.now();
   for (let i = 0; i < flood; i++) sender.emit("fanout", ["bench", i, performance.now()]);
   await waitAll(flood * N);
   const floodRate = (flood * N) / ((lastAt - t0) / 1000);
+  // What the server could deliver per second of one core (the load generator shares the machine).
+  const perCoreSecond = (flood * N) / Math.max(0.01, cpuSeconds(pid) - cpu0);
 
   // Paced: a steady rate well below saturation; delivery latency.
   received = 0;
@@ -111,6 +121,7 @@ async function measure(name, server) {
   return {
     name,
     floodRate,
+    perCoreSecond,
     p50: percentile(latencies, 50),
     p99: percentile(latencies, 99),
     perConnection,
@@ -133,11 +144,11 @@ for (const [name, cmd, args] of [
 console.log(`Fan-out benchmark: ${N} clients in one room, one sender; flood ${opts.flood} messages, paced ${opts.rate}/s for ${opts.seconds} s`);
 for (const r of results) {
   console.log(
-    `${r.name.padEnd(26)} ${r.floodRate.toFixed(0).padStart(9)} msg/s delivered   p50 ${r.p50.toFixed(2).padStart(6)} ms   p99 ${r.p99.toFixed(2).padStart(7)} ms   ${(r.perConnection / 1024).toFixed(1).padStart(6)} KiB/idle connection`,
+    `${r.name.padEnd(26)} ${r.floodRate.toFixed(0).padStart(9)} msg/s delivered (${r.perCoreSecond.toFixed(0).padStart(8)} per CPU-second of the server)   p50 ${r.p50.toFixed(2).padStart(6)} ms   p99 ${r.p99.toFixed(2).padStart(7)} ms   ${(r.perConnection / 1024).toFixed(1).padStart(6)} KiB/idle connection`,
   );
 }
 const [ours, ref] = results;
 console.log(
-  `ratios: ${(ours.floodRate / ref.floodRate).toFixed(2)}x delivered (goal >= 3), p99 ${(ours.p99 / ref.p99).toFixed(2)} of the reference (goal <= 1), memory ${(ours.perConnection / ref.perConnection).toFixed(2)} of the reference (goal <= 0.33)`,
+  `ratios: ${(ours.floodRate / ref.floodRate).toFixed(2)}x delivered (${(ours.perCoreSecond / ref.perCoreSecond).toFixed(2)}x per server CPU-second; goal >= 3), p99 ${(ours.p99 / ref.p99).toFixed(2)} of the reference (goal <= 1), memory ${(ours.perConnection / ref.perConnection).toFixed(2)} of the reference (goal <= 0.33)`,
 );
 process.exit(0);
