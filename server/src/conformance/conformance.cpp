@@ -29,7 +29,7 @@ void mount_engine_echo(http::HttpServer& server) {
     o.ping_interval = ping_interval;
     o.ping_timeout = ping_timeout;
     o.max_payload = max_payload;
-    auto engine = eio::Server::create(server.context(), o);
+    auto engine = eio::Server::create(server.contexts(), o);
     engine->on_connection([](const std::shared_ptr<eio::Connection>& conn) {
         conn->on_message([weak = std::weak_ptr<eio::Connection>(conn)](std::string_view data, bool binary) {
             auto c = weak.lock();

@@ -34,12 +34,17 @@ public:
 
     virtual const std::string& id() const = 0;
     virtual const HandshakeInfo& handshake() const = 0;
-    // The strand every callback of this connection runs on (for timers of upper layers).
+    // The executor every callback of this connection runs on (for timers of upper layers): a
+    // single-threaded I/O context shared with the other connections of its shard.
     virtual boost::asio::any_io_executor executor() const = 0;
+    virtual unsigned shard() const = 0;
 
     // Queues frames, in order, as consecutive packets. Dropped after close.
     virtual void send(std::vector<Frame> frames) = 0;
     void send(Frame frame) { send(std::vector<Frame>{std::move(frame)}); }
+    // Same as send(), but only valid when already running on executor() (a broadcast posts one
+    // handler per shard that hands the frames to each of its connections this way).
+    virtual void send_local(const std::vector<Frame>& frames) = 0;
     // Flushes what is queued, then closes.
     virtual void close(std::string reason) = 0;
 

@@ -1,10 +1,11 @@
 #include "eio/server.hpp"
 
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "eio/ids.hpp"
@@ -21,9 +22,11 @@ HandshakeInfo info_of(const http::Request& req) {
     return HandshakeInfo{req.remote_address, req.query};
 }
 
-// Moves an accepted socket onto `executor`, so that all of a session's work shares one strand.
-asio::ip::tcp::socket rehome(beast::tcp_stream& stream, const asio::any_io_executor& executor) {
-    auto& old = stream.socket();
+// The socket of an accepted connection, moved onto `executor` when it lives elsewhere, so that
+// all of a session's work runs on its shard's thread.
+asio::ip::tcp::socket take_socket(beast::tcp_stream& stream, const asio::any_io_executor& executor) {
+    asio::ip::tcp::socket old = stream.release_socket();
+    if (old.get_executor() == executor) return old;
     boost::system::error_code ec;
     const auto protocol = old.local_endpoint(ec).protocol();
     asio::ip::tcp::socket moved(executor);
@@ -50,7 +53,8 @@ void reject_upgrade(beast::tcp_stream stream, RequestError error, unsigned versi
 
 class ServerImpl final : public Server, public SessionTable, public std::enable_shared_from_this<ServerImpl> {
 public:
-    ServerImpl(asio::io_context& ioc, Options options) : ioc_(ioc), options_(options) {}
+    ServerImpl(std::vector<asio::io_context*> contexts, Options options)
+        : contexts_(std::move(contexts)), options_(options) {}
 
     void on_connection(std::function<void(const std::shared_ptr<Connection>&)> fn) override {
         std::lock_guard lock(mutex_);
@@ -92,7 +96,7 @@ public:
         RequestCheck check;
         if (auto e = check_request(req, false, check)) return respond(error_response(*e));
         if (!check.sid) {
-            auto session = create(info_of(req));
+            auto session = create(info_of(req), next_shard_++ % contexts_.size());
             return session->start_polling(std::move(respond));
         }
         auto session = find(*check.sid);
@@ -106,26 +110,33 @@ public:
         RequestCheck check;
         if (auto e = check_request(req, true, check)) return reject_upgrade(std::move(stream), *e, raw.version());
         if (!check.sid) {
-            auto session = create(info_of(req));
-            auto socket = rehome(stream, session->executor());
+            auto session = create(info_of(req), shard_of(stream.get_executor()));
+            auto socket = take_socket(stream, session->executor());
             return session->start_websocket(std::move(socket), std::move(raw));
         }
         auto session = find(*check.sid);
         if (!session) return reject_upgrade(std::move(stream), RequestError::unknown_sid, raw.version());
         if (!options_.allow_upgrades) return reject_upgrade(std::move(stream), RequestError::bad_request, raw.version());
-        auto socket = rehome(stream, session->executor());
+        auto socket = take_socket(stream, session->executor());
         session->handle_upgrade(std::move(socket), std::move(raw));
     }
 
 private:
-    std::shared_ptr<Session> create(HandshakeInfo info) {
+    // The shard whose context runs `executor` (the first one when none does).
+    unsigned shard_of(const asio::any_io_executor& executor) const {
+        for (unsigned i = 0; i < contexts_.size(); ++i)
+            if (executor == asio::any_io_executor(contexts_[i]->get_executor())) return i;
+        return 0;
+    }
+
+    std::shared_ptr<Session> create(HandshakeInfo info, unsigned shard) {
         std::function<void(const std::shared_ptr<Connection>&)> on_open;
         {
             std::lock_guard lock(mutex_);
             on_open = on_connection_;
         }
-        auto session = std::make_shared<Session>(asio::make_strand(ioc_), random_id(), std::move(info), options_,
-                                                 weak_from_this(), std::move(on_open));
+        auto session = std::make_shared<Session>(contexts_[shard]->get_executor(), shard, random_id(), std::move(info),
+                                                 options_, weak_from_this(), std::move(on_open));
         std::lock_guard lock(mutex_);
         sessions_.emplace(session->id(), session);
         return session;
@@ -137,7 +148,8 @@ private:
         return it == sessions_.end() ? nullptr : it->second;
     }
 
-    asio::io_context& ioc_;
+    std::vector<asio::io_context*> contexts_;
+    std::atomic<unsigned> next_shard_{0};
     Options options_;
     mutable std::mutex mutex_;
     std::function<void(const std::shared_ptr<Connection>&)> on_connection_;
@@ -146,8 +158,9 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Server> Server::create(asio::io_context& ioc, Options options) {
-    return std::make_shared<ServerImpl>(ioc, options);
+std::shared_ptr<Server> Server::create(std::vector<asio::io_context*> contexts, Options options) {
+    if (contexts.empty()) throw std::invalid_argument("the engine needs at least one I/O context");
+    return std::make_shared<ServerImpl>(std::move(contexts), options);
 }
 
 }  // namespace zn::eio

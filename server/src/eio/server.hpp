@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "eio/connection.hpp"
 #include "eio/options.hpp"
@@ -14,7 +15,9 @@ namespace zn::eio {
 
 class Server : public http::RealtimeEndpoint {
 public:
-    static std::shared_ptr<Server> create(boost::asio::io_context& ioc, Options options);
+    // `contexts`: the single-threaded I/O contexts connections are spread over (the HTTP
+    // server's, so that a WebSocket stays on the thread that accepted it).
+    static std::shared_ptr<Server> create(std::vector<boost::asio::io_context*> contexts, Options options);
 
     // Called on the new connection's strand for every handshake.
     virtual void on_connection(std::function<void(const std::shared_ptr<Connection>&)> fn) = 0;

@@ -33,9 +33,10 @@ std::size_t bytes_of(const std::vector<Frame>& frames) {
 }
 }  // namespace
 
-Session::Session(asio::any_io_executor strand, std::string id, HandshakeInfo info, const Options& options,
-                 std::weak_ptr<SessionTable> table, std::function<void(const std::shared_ptr<Connection>&)> on_open)
-    : strand_(std::move(strand)), id_(std::move(id)), info_(std::move(info)), options_(options),
+Session::Session(asio::any_io_executor executor, unsigned shard, std::string id, HandshakeInfo info,
+                 const Options& options, std::weak_ptr<SessionTable> table,
+                 std::function<void(const std::shared_ptr<Connection>&)> on_open)
+    : strand_(std::move(executor)), shard_(shard), id_(std::move(id)), info_(std::move(info)), options_(options),
       table_(std::move(table)), on_open_(std::move(on_open)), ping_timer_(strand_), upgrade_timer_(strand_) {}
 
 void Session::debug(const char* what) const {
@@ -303,6 +304,10 @@ void Session::send(std::vector<Frame> frames) {
         if (self->closed_) return;
         self->enqueue(std::move(frames));
     });
+}
+
+void Session::send_local(const std::vector<Frame>& frames) {
+    if (!closed_) enqueue(frames);
 }
 
 void Session::enqueue(std::vector<Frame> frames) {

@@ -28,14 +28,17 @@ using RawRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
 class Session final : public Connection, public std::enable_shared_from_this<Session> {
 public:
-    Session(boost::asio::any_io_executor strand, std::string id, HandshakeInfo info, const Options& options,
+    Session(boost::asio::any_io_executor executor, unsigned shard, std::string id, HandshakeInfo info,
+            const Options& options,
             std::weak_ptr<SessionTable> table,
             std::function<void(const std::shared_ptr<Connection>&)> on_open);
 
     const std::string& id() const override { return id_; }
     const HandshakeInfo& handshake() const override { return info_; }
     boost::asio::any_io_executor executor() const override { return strand_; }
+    unsigned shard() const override { return shard_; }
     void send(std::vector<Frame> frames) override;
+    void send_local(const std::vector<Frame>& frames) override;
     using Connection::send;
     void close(std::string reason) override;
     void on_message(std::function<void(std::string_view, bool)> fn) override { on_message_ = std::move(fn); }
@@ -52,8 +55,8 @@ public:
 
 private:
     struct Ws {
-        explicit Ws(boost::asio::ip::tcp::socket s) : stream(boost::beast::tcp_stream(std::move(s))) {}
-        boost::beast::websocket::stream<boost::beast::tcp_stream> stream;
+        explicit Ws(boost::asio::ip::tcp::socket s) : stream(std::move(s)) {}
+        boost::beast::websocket::stream<boost::asio::ip::tcp::socket> stream;
         boost::beast::flat_buffer buffer;
         std::vector<Frame> out;  // frames out[head...] wait; one write in flight at a time
         std::size_t head = 0;
@@ -87,7 +90,8 @@ private:
     std::string open_packet(bool upgrades) const;
     void debug(const char* what) const;
 
-    boost::asio::any_io_executor strand_;
+    boost::asio::any_io_executor strand_;  // single-threaded context of the shard
+    unsigned shard_;
     std::string id_;
     HandshakeInfo info_;
     const Options options_;

@@ -3,10 +3,11 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 
 #include <algorithm>
 #include <csignal>
+#include <mutex>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -19,19 +20,43 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 struct HttpServer::Impl {
+    using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
+
     std::shared_ptr<Site> site = std::make_shared<Site>();
-    asio::io_context ioc;
+    // One single-threaded context per I/O thread: a connection's work never needs a lock or a
+    // wake-up of another thread, and a broadcast posts once per thread, not once per connection.
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<Guard> guards;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::signal_set> signals;
     std::uint16_t port = 0;
+    std::size_t next = 0;
 
-    ~Impl() {
-        ioc.stop();
-        for (auto& m : site->realtime) m.endpoint->shutdown();
+    explicit Impl(unsigned threads) {
+        for (unsigned i = 0; i < std::max(1u, threads); ++i) {
+            contexts.push_back(std::make_unique<asio::io_context>(1));
+            guards.emplace_back(contexts.back()->get_executor());
+        }
     }
 
+    ~Impl() {
+        stop();
+        for (auto& m : site->realtime) m.endpoint->shutdown();
+        signals.reset();
+        acceptor.reset();
+        contexts.clear();  // before the site: pending handlers may still hold sessions
+    }
+
+    void stop() {
+        std::lock_guard lock(stop_mutex);
+        for (auto& g : guards) g.reset();
+        for (auto& c : contexts) c->stop();
+    }
+    std::mutex stop_mutex;
+
     void do_accept() {
-        acceptor->async_accept(asio::make_strand(ioc), [this](boost::system::error_code ec, tcp::socket socket) {
+        auto& peer = *contexts[next++ % contexts.size()];
+        acceptor->async_accept(peer, [this](boost::system::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
             if (!ec) {
                 socket.set_option(tcp::no_delay(true), ec);
@@ -44,7 +69,7 @@ struct HttpServer::Impl {
     }
 };
 
-HttpServer::HttpServer(ServerOptions options, Router& router) : impl_(std::make_unique<Impl>()) {
+HttpServer::HttpServer(ServerOptions options, Router& router) : impl_(std::make_unique<Impl>(options.threads)) {
     impl_->site->cors = CorsPolicy(options.cors_origins);
     impl_->site->options = std::move(options);
     impl_->site->router = &router;
@@ -75,7 +100,7 @@ void HttpServer::listen() {
     if (impl_->acceptor) return;
     const auto& o = impl_->site->options;
     tcp::endpoint ep(asio::ip::make_address(o.host), o.port);
-    tcp::acceptor acc(impl_->ioc);
+    tcp::acceptor acc(*impl_->contexts.front());
     acc.open(ep.protocol());
     acc.set_option(asio::socket_base::reuse_address(true));
     acc.bind(ep);
@@ -89,27 +114,31 @@ std::uint16_t HttpServer::port() const { return impl_->port; }
 
 void HttpServer::run() {
     listen();
-    const unsigned n = std::max(1u, impl_->site->options.threads);
     std::vector<std::thread> threads;
-    threads.reserve(n - 1);
-    for (unsigned i = 1; i < n; ++i) threads.emplace_back([this] { impl_->ioc.run(); });
-    impl_->ioc.run();
+    for (std::size_t i = 1; i < impl_->contexts.size(); ++i)
+        threads.emplace_back([c = impl_->contexts[i].get()] { c->run(); });
+    impl_->contexts.front()->run();
     for (auto& t : threads) t.join();
 }
 
 void HttpServer::stop_on_signals() {
-    impl_->signals.emplace(impl_->ioc, SIGINT, SIGTERM);
+    impl_->signals.emplace(*impl_->contexts.front(), SIGINT, SIGTERM);
     impl_->signals->async_wait([this](boost::system::error_code ec, int) {
         if (!ec) stop();
     });
 }
 
 void HttpServer::stop() {
-    if (!impl_) return;
-    impl_->ioc.stop();
+    if (impl_) impl_->stop();
 }
 
-asio::io_context& HttpServer::context() { return impl_->ioc; }
+asio::io_context& HttpServer::context() { return *impl_->contexts.front(); }
+
+std::vector<asio::io_context*> HttpServer::contexts() {
+    std::vector<asio::io_context*> out;
+    for (auto& c : impl_->contexts) out.push_back(c.get());
+    return out;
+}
 
 const ServerOptions& HttpServer::options() const { return impl_->site->options; }
 

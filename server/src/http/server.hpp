@@ -61,8 +61,11 @@ public:
     // Thread-safe: closes the listener and ends run().
     void stop();
 
-    // The I/O context the sessions run on (for timers of other components).
+    // The first I/O context (for timers of other components). Each I/O thread runs one context
+    // of its own; a connection lives on one of them from start to end.
     boost::asio::io_context& context();
+    // Every I/O context, one per thread.
+    std::vector<boost::asio::io_context*> contexts();
     // The options in use.
     const ServerOptions& options() const;
 

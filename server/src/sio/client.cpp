@@ -65,7 +65,7 @@ void Client::on_connect(Packet& packet) {
     }
     boost::json::value auth = packet.data ? std::move(*packet.data) : boost::json::object();
     auto socket = std::make_shared<SocketImpl>(eio::random_id(), nsp, weak_from_this(), std::move(auth),
-                                               conn_->handshake().remote_address, conn_->executor());
+                                               conn_->handshake().remote_address, conn_->executor(), conn_->shard());
     sockets_[packet.nsp] = socket;
     connect_timer_.cancel();
     send_connect(packet.nsp, socket->id());

@@ -34,7 +34,7 @@ struct Core : std::enable_shared_from_this<Core> {
 class SocketImpl final : public Socket {
 public:
     SocketImpl(std::string id, std::shared_ptr<NamespaceImpl> nsp, std::weak_ptr<Client> client,
-               boost::json::value auth, std::string remote, boost::asio::any_io_executor executor);
+               boost::json::value auth, std::string remote, boost::asio::any_io_executor executor, unsigned shard);
 
     const std::string& id() const override { return id_; }
     const std::string& nsp() const override;
@@ -70,6 +70,10 @@ public:
     void on_close(const std::string& reason);
     // Sends frames of an already encoded packet (broadcasts).
     void send_frames(const std::vector<eio::Frame>& frames);
+    // The same, only on executor() (a broadcast's handler for this socket's shard).
+    void send_frames_local(const std::vector<eio::Frame>& frames);
+    const boost::asio::any_io_executor& executor() const { return executor_; }
+    unsigned shard() const { return shard_; }
 
 private:
     void dispatch_event(Packet& packet);
@@ -87,6 +91,7 @@ private:
     const boost::json::value auth_;
     const std::string remote_;
     boost::asio::any_io_executor executor_;
+    unsigned shard_;
     std::atomic<bool> connected_{true};
 
     mutable std::mutex mutex_;  // guards everything below
@@ -132,6 +137,7 @@ public:
     Client(std::shared_ptr<Core> core, std::shared_ptr<eio::Connection> conn);
     void start();  // on the connection's strand, from the engine's connection callback
     void write(std::vector<eio::Frame> frames) { conn_->send(std::move(frames)); }
+    void write_local(const std::vector<eio::Frame>& frames) { conn_->send_local(frames); }
     // Disconnects every socket of this client and closes the connection.
     void close_all(const std::string& reason);
     void forget(const std::string& nsp);  // a socket left its namespace

@@ -1,4 +1,7 @@
+#include <boost/asio/post.hpp>
+
 #include <cstdio>
+#include <map>
 
 #include "sio/core.hpp"
 #include "sio/frames.hpp"
@@ -67,17 +70,24 @@ std::vector<std::shared_ptr<SocketImpl>> NamespaceImpl::user_sockets(UserId user
     return out;
 }
 
+// Encodes once, takes the receivers under the lock, then posts one handler per shard (I/O
+// thread) that hands the frames to each of its receivers.
 void NamespaceImpl::broadcast(const BroadcastTarget& target, std::string_view event, Message message) {
-    const auto frames = to_frames(event_packet(name_, event, std::move(message)));
+    const auto frames =
+        std::make_shared<const std::vector<eio::Frame>>(to_frames(event_packet(name_, event, std::move(message))));
     const auto ids = adapter_->select(target);
-    std::vector<std::shared_ptr<SocketImpl>> receivers;
-    receivers.reserve(ids.size());
+    std::map<unsigned, std::vector<std::shared_ptr<SocketImpl>>> by_shard;
     {
         std::shared_lock lock(mutex_);
         for (const auto& id : ids)
-            if (auto it = sockets_.find(id); it != sockets_.end()) receivers.push_back(it->second);
+            if (auto it = sockets_.find(id); it != sockets_.end()) by_shard[it->second->shard()].push_back(it->second);
     }
-    for (const auto& s : receivers) s->send_frames(frames);
+    for (auto& [shard, receivers] : by_shard) {
+        const auto executor = receivers.front()->executor();
+        boost::asio::post(executor, [frames, receivers = std::move(receivers)] {
+            for (const auto& s : receivers) s->send_frames_local(*frames);
+        });
+    }
 }
 
 }  // namespace zn::sio

@@ -65,7 +65,7 @@ Server::Server(http::HttpServer& http, Options options) : impl_(std::make_unique
     eo.max_buffered = options.max_buffered;
     eo.allow_upgrades = options.allow_upgrades;
     eo.log_debug = options.log_debug;
-    core.engine = eio::Server::create(http.context(), eo);
+    core.engine = eio::Server::create(http.contexts(), eo);
     core.engine->on_connection([weak = std::weak_ptr<Core>(impl_->core)](const std::shared_ptr<eio::Connection>& conn) {
         auto core = weak.lock();
         if (!core) return conn->close("server shutting down");

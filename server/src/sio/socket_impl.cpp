@@ -10,9 +10,9 @@ namespace zn::sio {
 namespace asio = boost::asio;
 
 SocketImpl::SocketImpl(std::string id, std::shared_ptr<NamespaceImpl> nsp, std::weak_ptr<Client> client,
-                       boost::json::value auth, std::string remote, asio::any_io_executor executor)
+                       boost::json::value auth, std::string remote, asio::any_io_executor executor, unsigned shard)
     : id_(std::move(id)), nsp_(std::move(nsp)), client_(std::move(client)), auth_(std::move(auth)),
-      remote_(std::move(remote)), executor_(std::move(executor)) {}
+      remote_(std::move(remote)), executor_(std::move(executor)), shard_(shard) {}
 
 const std::string& SocketImpl::nsp() const { return nsp_->name(); }
 Namespace& SocketImpl::nsp_ref() { return *nsp_; }
@@ -37,6 +37,11 @@ void SocketImpl::send_packet(const Packet& packet) { send_frames(to_frames(packe
 void SocketImpl::send_frames(const std::vector<eio::Frame>& frames) {
     if (!connected_) return;
     if (auto client = client_.lock()) client->write(frames);
+}
+
+void SocketImpl::send_frames_local(const std::vector<eio::Frame>& frames) {
+    if (!connected_) return;
+    if (auto client = client_.lock()) client->write_local(frames);
 }
 
 void SocketImpl::emit(std::string_view event, Message message) {
