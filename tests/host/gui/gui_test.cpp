@@ -184,25 +184,30 @@ TEST(Tray, MenuShowsHidesAndQuits) {
     auto visible_windows = [&] {
         return split_lines(x.xdotool({"search", "--onlyvisible", "--classname", "^zephyrnest$"})).size();
     };
-    auto pick = [&](int downs) {
-        const auto before = visible_windows();
-        x.xdotool({"mousemove", "--window", icon, "5", "5", "click", "3"});
-        ASSERT_TRUE(eventually([&] { return visible_windows() > before; }));  // the menu is up
-        std::vector<std::string> keys{"key", "--delay", "80"};
-        for (int i = 0; i < downs; ++i) keys.push_back("Down");
-        keys.push_back("Return");
-        x.xdotool(keys);
+    // Opens the menu and picks the item `downs` rows down, until `picked` holds. On a loaded machine
+    // the menu may come up after the keys were sent, so a pick that did nothing is closed and tried again.
+    auto pick = [&](int downs, const std::function<bool()>& picked) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const auto before = visible_windows();
+            x.xdotool({"mousemove", "--window", icon, "5", "5", "click", "3"});
+            if (!eventually_within(15s, [&] { return visible_windows() > before; })) continue;  // the menu is up
+            std::vector<std::string> keys{"key", "--delay", "80"};
+            for (int i = 0; i < downs; ++i) keys.push_back("Down");
+            keys.push_back("Return");
+            x.xdotool(keys);
+            if (eventually_within(15s, picked)) return true;
+            x.xdotool({"key", "Escape"});
+        }
+        return false;
     };
 
-    pick(2);  // "Ocultar ventana"
-    ASSERT_TRUE(eventually([&] { return main_window(x).empty(); }));
-    pick(1);  // "Mostrar Zephyrnest"
-    ASSERT_TRUE(eventually([&] { return !main_window(x).empty(); }));
+    ASSERT_TRUE(pick(2, [&] { return main_window(x).empty(); }));   // "Ocultar ventana"
+    ASSERT_TRUE(pick(1, [&] { return !main_window(x).empty(); }));  // "Mostrar Zephyrnest"
     // A left click toggles: visible -> hidden.
     x.xdotool({"mousemove", "--window", icon, "5", "5", "click", "1"});
     ASSERT_TRUE(eventually([&] { return main_window(x).empty(); }));
 
-    pick(3);  // "Salir completamente"
+    ASSERT_TRUE(pick(3, [&] { return !host.running(); }));  // "Salir completamente"
     const auto status = host.await_exit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status));

@@ -17,8 +17,10 @@ extern char** environ;
 
 namespace zn::gui {
 
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+bool eventually(const std::function<bool()>& done) { return eventually_within(kPatience, done); }
+
+bool eventually_within(std::chrono::milliseconds patience, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline) {
         if (done()) return true;
         std::this_thread::sleep_for(50ms);

@@ -25,6 +25,8 @@ inline constexpr auto kPatience = 45s;
 
 // Polls `done` until it holds or kPatience runs out.
 bool eventually(const std::function<bool()>& done);
+// The same with a patience of its own, for steps that are retried.
+bool eventually_within(std::chrono::milliseconds patience, const std::function<bool()>& done);
 
 using Env = std::map<std::string, std::string>;
 
