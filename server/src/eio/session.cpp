@@ -222,7 +222,7 @@ void Session::on_probe_frame(const WsPtr& ws, const Packet& p) {
         std::vector<Frame> held(queue_.begin(), queue_.end());
         queue_.clear();
         queued_bytes_ = 0;
-        if (!held.empty()) ws_enqueue(ws_, std::move(held));
+        if (!held.empty()) ws_enqueue(ws_, held);
         return;
     }
     drop_probe();
@@ -237,8 +237,8 @@ void Session::drop_probe() {
     ws_shutdown(ws);
 }
 
-void Session::ws_enqueue(const WsPtr& ws, std::vector<Frame> frames) {
-    for (auto& f : frames) ws->out.push_back(std::move(f));
+void Session::ws_enqueue(const WsPtr& ws, const std::vector<Frame>& frames) {
+    ws->out.insert(ws->out.end(), frames.begin(), frames.end());
     if (!ws->writing) ws_write_next(ws);
 }
 
@@ -302,7 +302,7 @@ void Session::on_packet(Packet p) {
 void Session::send(std::vector<Frame> frames) {
     asio::post(strand_, [self = shared_from_this(), frames = std::move(frames)]() mutable {
         if (self->closed_) return;
-        self->enqueue(std::move(frames));
+        self->enqueue(frames);
     });
 }
 
@@ -310,7 +310,7 @@ void Session::send_local(const std::vector<Frame>& frames) {
     if (!closed_) enqueue(frames);
 }
 
-void Session::enqueue(std::vector<Frame> frames) {
+void Session::enqueue(const std::vector<Frame>& frames) {
     queued_bytes_ += bytes_of(frames);
     if (queued_bytes_ > options_.max_buffered) {
         debug("output buffer full");
@@ -318,8 +318,8 @@ void Session::enqueue(std::vector<Frame> frames) {
         queued_bytes_ = 0;
         return close_now("transport error", CloseKind::error);
     }
-    if (transport_ == Transport::websocket) return ws_enqueue(ws_, std::move(frames));
-    for (auto& f : frames) queue_.push_back(std::move(f));
+    if (transport_ == Transport::websocket) return ws_enqueue(ws_, frames);
+    queue_.insert(queue_.end(), frames.begin(), frames.end());
     flush_poll();
 }
 

@@ -71,13 +71,13 @@ private:
     void read_ws(const WsPtr& ws);
     void on_ws_frame(const WsPtr& ws, std::string data, bool binary);
     void on_probe_frame(const WsPtr& ws, const Packet& p);
-    void ws_enqueue(const WsPtr& ws, std::vector<Frame> frames);
+    void ws_enqueue(const WsPtr& ws, const std::vector<Frame>& frames);
     void ws_write_next(const WsPtr& ws);
     void ws_shutdown(const WsPtr& ws);
     void drop_probe();
 
     void on_packet(Packet p);
-    void enqueue(std::vector<Frame> frames);
+    void enqueue(const std::vector<Frame>& frames);
     void flush_poll();
     void respond_poll(std::string body);
     void schedule_ping();
