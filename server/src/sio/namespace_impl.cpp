@@ -9,7 +9,8 @@
 namespace zn::sio {
 
 NamespaceImpl::NamespaceImpl(std::string name, std::shared_ptr<Core> core)
-    : name_(std::move(name)), core_(core), adapter_(make_memory_adapter()) {}
+    : name_(std::move(name)), core_(core),
+      adapter_(core->options.adapter_factory ? core->options.adapter_factory(name_) : make_memory_adapter()) {}
 
 void NamespaceImpl::on_connection(std::function<void(const SocketRef&)> fn) {
     std::unique_lock lock(mutex_);

@@ -43,6 +43,9 @@ struct Options {
     std::size_t max_buffered = 512u * 1024u * 1024u;   // queued output per connection before it is dropped
     bool allow_upgrades = true;
     bool log_debug = false;                             // decision-point log lines on stderr
+    // Makes the adapter (rooms and user delivery) of each namespace; in-memory when empty. An
+    // adapter that spans server processes plugs in here.
+    std::function<std::unique_ptr<Adapter>(const std::string& nsp)> adapter_factory;
 };
 
 // Selects receivers: rooms (union), minus excepted rooms, optionally users. Built by to()/except().
