@@ -159,9 +159,18 @@ TEST(HostWindow, ClosingHidesItToTheTrayEachTime) {
     ASSERT_TRUE(eventually([&] { return !(window = main_window(x)).empty(); }));
 
     for (int round = 1; round <= 2; ++round) {
-        x.xdotool({"windowactivate", "--sync", window});
-        x.xdotool({"key", "alt+F4"});
-        ASSERT_TRUE(eventually([&] { return host.count(kClosedLine) == round; })) << round;
+        // On a loaded machine the key can reach the window manager before the window is focused:
+        // a close that did nothing is sent again.
+        bool closed = false;
+        for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+            if (!main_window(x).empty()) {
+                x.xdotool({"windowactivate", window});
+                x.xdotool({"key", "alt+F4"});
+            }
+            closed = eventually_within(15s, [&] { return host.count(kClosedLine) >= round; });
+        }
+        ASSERT_TRUE(closed) << round;
+        EXPECT_EQ(host.count(kClosedLine), round);
         EXPECT_TRUE(eventually([&] { return main_window(x).empty(); }));
         EXPECT_TRUE(host.running());
         // Back through a left click on the tray icon.
