@@ -1,8 +1,6 @@
 #include "eio/session.hpp"
 
 #include <boost/asio/post.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/websocket.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 
@@ -14,7 +12,6 @@
 namespace zn::eio {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace websocket = boost::beast::websocket;
 
 Frame text_frame(std::string encoded) { return {std::make_shared<const std::string>(std::move(encoded)), false}; }
 Frame binary_frame(std::string bytes) { return {std::make_shared<const std::string>(std::move(bytes)), true}; }
@@ -128,73 +125,47 @@ void Session::handle_upgrade(asio::ip::tcp::socket socket, RawRequest request) {
 // ---- WebSocket -------------------------------------------------------------------------------
 
 void Session::accept_ws(asio::ip::tcp::socket socket, RawRequest request, bool probe) {
-    auto ws = std::make_shared<Ws>(std::move(socket));
-    ws->probe = probe;
-    ws->stream.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), websocket::stream_base::none(), false});
-    ws->stream.set_option(websocket::stream_base::decorator(
-        [](websocket::response_type& res) { res.set(beast::http::field::server, "zephyrnest-server"); }));
-    ws->stream.read_message_max(options_.max_payload);
-    // Unmasked, uncompressed server frames are written straight from the message: the stream's
-    // own write buffer is never used, so keep it tiny (it is allocated per connection).
-    ws->stream.write_buffer_bytes(64);
-    ws->stream.auto_fragment(false);
-    if (probe) probe_ = ws;
-    auto req = std::make_shared<RawRequest>(std::move(request));
-    ws->stream.async_accept(*req, [self = shared_from_this(), ws, req](beast::error_code ec) {
-        if (ec) {
-            if (ws->probe) self->drop_probe();
-            else self->close_now("transport error", CloseKind::error);
-            return;
-        }
-        self->on_ws_accepted(ws);
-    });
-}
-
-void Session::on_ws_accepted(const WsPtr& ws) {
-    if (ws->probe) {
-        if (closed_ || probe_ != ws) return ws_shutdown(ws);
+    auto answer = WsTransport::handshake_response(request);
+    if (!answer) {
+        boost::system::error_code ec;
+        socket.close(ec);
+        if (!probe) close_now("transport error", CloseKind::error);
+        return;
+    }
+    auto ws = std::make_shared<WsTransport>(std::move(socket), options_.max_payload);
+    std::weak_ptr<WsTransport> weak_ws = ws;
+    ws->on_message = [self = shared_from_this(), weak_ws](std::string data, bool binary) {
+        if (auto ws = weak_ws.lock()) self->on_ws_frame(ws, std::move(data), binary);
+    };
+    ws->on_closed = [self = shared_from_this(), weak_ws](bool peer_closed) {
+        auto ws = weak_ws.lock();
+        if (!ws) return;
+        if (self->probe_ == ws) return self->drop_probe();
+        if (self->ws_ == ws) self->close_now(peer_closed ? "transport close" : "transport error", CloseKind::client);
+    };
+    ws->start(std::move(*answer));
+    if (probe) {
+        probe_ = ws;
         upgrade_timer_.expires_after(options_.upgrade_timeout);
         upgrade_timer_.async_wait([self = shared_from_this(), ws](beast::error_code ec) {
             if (!ec && self->probe_ == ws) self->drop_probe();
         });
-        return read_ws(ws);
+        return;
     }
     ws_ = ws;
     if (on_open_) on_open_(shared_from_this());
     ws_enqueue(ws, {text_frame(open_packet(false))});
     schedule_ping();
-    read_ws(ws);
-}
-
-void Session::read_ws(const WsPtr& ws) {
-    ws->stream.async_read(ws->buffer, [self = shared_from_this(), ws](beast::error_code ec, std::size_t) {
-        if (ec) {
-            if (ws->probe && self->probe_ == ws) return self->drop_probe();
-            if (self->ws_ == ws) {
-                // The peer went away (with or without a closing handshake).
-                const bool closed = ec == websocket::error::closed || ec == asio::error::eof ||
-                                    ec == beast::http::error::end_of_stream ||
-                                    ec == asio::error::connection_reset || ec == asio::error::broken_pipe;
-                self->close_now(closed ? "transport close" : "transport error", CloseKind::client);
-            }
-            return;
-        }
-        std::string data = beast::buffers_to_string(ws->buffer.data());
-        ws->buffer.consume(ws->buffer.size());
-        // Do not keep a large message's buffer for the life of the connection.
-        if (ws->buffer.capacity() > 64 * 1024) ws->buffer.shrink_to_fit();
-        self->on_ws_frame(ws, std::move(data), ws->stream.got_binary());
-        if (!self->closed_ && (self->ws_ == ws || self->probe_ == ws)) self->read_ws(ws);
-    });
 }
 
 void Session::on_ws_frame(const WsPtr& ws, std::string data, bool binary) {
+    if (ws != ws_ && ws != probe_) return;
     std::optional<Packet> p = binary ? std::optional<Packet>(decode_binary_frame(data)) : decode_packet(data);
     if (!p || (!binary && p->binary)) {  // "b..." is only for long-polling bodies
-        if (ws->probe) return drop_probe();
+        if (ws == probe_) return drop_probe();
         return close_now("parse error", CloseKind::error);
     }
-    if (ws->probe) return on_probe_frame(ws, *p);
+    if (ws == probe_) return on_probe_frame(ws, *p);
     on_packet(std::move(*p));
 }
 
@@ -211,7 +182,6 @@ void Session::on_probe_frame(const WsPtr& ws, const Packet& p) {
         debug("upgraded to websocket");
         upgrade_timer_.cancel();
         upgrading_ = false;
-        ws->probe = false;
         probe_.reset();
         ws_ = ws;
         transport_ = Transport::websocket;
@@ -237,43 +207,11 @@ void Session::drop_probe() {
     ws_shutdown(ws);
 }
 
-void Session::ws_enqueue(const WsPtr& ws, const std::vector<Frame>& frames) {
-    ws->out.insert(ws->out.end(), frames.begin(), frames.end());
-    if (!ws->writing) ws_write_next(ws);
-}
-
-void Session::ws_write_next(const WsPtr& ws) {
-    if (ws->head == ws->out.size()) {
-        ws->writing = false;
-        if (ws->closing) ws_shutdown(ws);
-        return;
-    }
-    ws->writing = true;
-    const Frame& f = ws->out[ws->head];
-    ws->stream.text(!f.binary);
-    ws->stream.async_write(asio::buffer(*f.data), [self = shared_from_this(), ws](beast::error_code ec, std::size_t n) {
-        ws->out[ws->head++].data.reset();
-        if (ws->head == ws->out.size()) {
-            ws->out.clear();
-            ws->head = 0;
-        }
-        if (self->ws_ == ws) self->queued_bytes_ -= std::min(self->queued_bytes_, n);
-        if (ec) {
-            ws->out.clear();
-            ws->head = 0;
-            ws->writing = false;
-            if (self->ws_ == ws) self->close_now("transport error", CloseKind::client);
-            return;
-        }
-        self->ws_write_next(ws);
-    });
-}
+void Session::ws_enqueue(const WsPtr& ws, const std::vector<Frame>& frames) { ws->send(frames); }
 
 void Session::ws_shutdown(const WsPtr& ws) {
-    ws->closing = true;
-    if (ws->writing) return;  // closes once the queue is written
-    if (!ws->stream.is_open()) return;
-    ws->stream.async_close(websocket::close_code::normal, [ws](beast::error_code) {});
+    ws->on_message = nullptr;
+    ws->close(1000);
 }
 
 // ---- packets, output and heartbeats ----------------------------------------------------------
@@ -311,16 +249,20 @@ void Session::send_local(const std::vector<Frame>& frames) {
 }
 
 void Session::enqueue(const std::vector<Frame>& frames) {
-    queued_bytes_ += bytes_of(frames);
-    if (queued_bytes_ > options_.max_buffered) {
-        debug("output buffer full");
+    if (transport_ == Transport::websocket) {
+        ws_enqueue(ws_, frames);
+        if (ws_->pending_bytes() <= options_.max_buffered) return;
+    } else {
+        queued_bytes_ += bytes_of(frames);
+        if (queued_bytes_ <= options_.max_buffered) {
+            queue_.insert(queue_.end(), frames.begin(), frames.end());
+            return flush_poll();
+        }
         queue_.clear();
         queued_bytes_ = 0;
-        return close_now("transport error", CloseKind::error);
     }
-    if (transport_ == Transport::websocket) return ws_enqueue(ws_, frames);
-    queue_.insert(queue_.end(), frames.begin(), frames.end());
-    flush_poll();
+    debug("output buffer full");
+    close_now("transport error", CloseKind::error);
 }
 
 void Session::flush_poll() {

@@ -2,11 +2,9 @@
 // The Connection implementation (internal to the engine).
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <boost/beast/websocket/stream.hpp>
 
 #include <optional>
 
@@ -14,6 +12,7 @@
 #include "eio/errors.hpp"
 #include "eio/options.hpp"
 #include "eio/parser.hpp"
+#include "eio/ws_transport.hpp"
 #include "http/realtime_endpoint.hpp"
 
 namespace zn::eio {
@@ -54,25 +53,12 @@ public:
     void abandon();
 
 private:
-    struct Ws {
-        explicit Ws(boost::asio::ip::tcp::socket s) : stream(std::move(s)) {}
-        boost::beast::websocket::stream<boost::asio::ip::tcp::socket> stream;
-        boost::beast::flat_buffer buffer;
-        std::vector<Frame> out;  // frames out[head...] wait; one write in flight at a time
-        std::size_t head = 0;
-        bool writing = false;
-        bool closing = false;
-        bool probe = false;
-    };
-    using WsPtr = std::shared_ptr<Ws>;
+    using WsPtr = std::shared_ptr<WsTransport>;
 
     void accept_ws(boost::asio::ip::tcp::socket socket, RawRequest request, bool probe);
-    void on_ws_accepted(const WsPtr& ws);
-    void read_ws(const WsPtr& ws);
     void on_ws_frame(const WsPtr& ws, std::string data, bool binary);
     void on_probe_frame(const WsPtr& ws, const Packet& p);
     void ws_enqueue(const WsPtr& ws, const std::vector<Frame>& frames);
-    void ws_write_next(const WsPtr& ws);
     void ws_shutdown(const WsPtr& ws);
     void drop_probe();
 
