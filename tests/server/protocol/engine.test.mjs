@@ -128,6 +128,20 @@ describe("messages", () => {
     c.close();
   });
 
+  it("answers WebSocket pings and joins fragmented messages", async () => {
+    const c = openWs(wsUrl());
+    await c.next();
+    const pong = new Promise((resolve) => c.ws.once("pong", (data) => resolve(data.toString())));
+    c.ws.ping("are you there");
+    assert.equal(await pong, "are you there");
+    c.ws.send("4frag", { fin: false });
+    c.ws.send("men", { fin: false });
+    c.ws.send("ted", { fin: true });
+    assert.equal(await c.next(), "4fragmented");
+    c.close();
+    assert.equal((await c.closed()).code, 1000, "a client close is answered with a normal close frame");
+  });
+
   it("closes a long-polling session that sends a malformed payload", async () => {
     for (const body of ["abc", "4a\x1e\x1e4b", "bAQ=", ""]) {
       const sid = await openPollingSession(fx);
