@@ -32,6 +32,34 @@ std::size_t write_header(std::uint8_t* out, Opcode opcode, std::uint64_t size) {
     return 10;
 }
 
+bool valid_utf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c == 0xE0) len = 3, lo = 0xA0;
+        else if (c == 0xED) len = 3, hi = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF) len = 3;
+        else if (c == 0xF0) len = 4, lo = 0x90;
+        else if (c == 0xF4) len = 4, hi = 0x8F;
+        else if (c >= 0xF1 && c <= 0xF3) len = 4;
+        else return false;
+        if (i + len > n || p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (std::size_t k = 2; k < len; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        i += len;
+    }
+    return true;
+}
+
 std::string close_payload(std::uint16_t code) {
     return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
 }
@@ -111,12 +139,14 @@ Event FrameReader::next() {
                 message_ = std::move(payload);
                 continue;
             }
+            if (opcode == text && !valid_utf8(payload)) return fail(1007);
             e.kind = Event::message;
             e.binary = opcode == binary;
             e.data = std::move(payload);
             return e;
         }
         if (!fin) continue;
+        if (*fragmented_ == text && !valid_utf8(message_)) return fail(1007);
         e.kind = Event::message;
         e.binary = *fragmented_ == binary;
         e.data = std::move(message_);

@@ -18,6 +18,9 @@ std::string accept_key(std::string_view client_key);
 // its size.
 std::size_t write_header(std::uint8_t* out, Opcode opcode, std::uint64_t payload_size);
 
+// True for well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool valid_utf8(std::string_view text);
+
 // A close frame's payload: the status code, big-endian.
 std::string close_payload(std::uint16_t code);
 

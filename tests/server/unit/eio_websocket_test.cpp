@@ -122,6 +122,8 @@ TEST(WebSocketFrames, RefusesProtocolViolationsAndOversizedMessages) {
         {"message over the limit", client_frame(0x82, std::string(101, 'x')), 1009},
         {"fragments over the limit", client_frame(0x02, std::string(60, 'x')) + client_frame(0x80, std::string(60, 'x')), 1009},
         {"64-bit length with the top bit", std::string("\x82\xff\x80\x00\x00\x00\x00\x00\x00\x00", 10), 1002},
+        {"text that is not UTF-8", client_frame(0x81, "4\xff"), 1007},
+        {"fragmented text split inside bad UTF-8", client_frame(0x01, "4\xed") + client_frame(0x80, "\xa0\x80"), 1007},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +136,23 @@ TEST(WebSocketFrames, RefusesProtocolViolationsAndOversizedMessages) {
     const auto events = read_all(std::string("\x82\xff\x00\x00\x00\x01\x00\x00\x00\x00", 10), 1 << 20);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].code, 1009);
+}
+
+TEST(WebSocketFrames, ValidatesUtf8) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true}, {"plain ascii", true}, {"ñandú €", true}, {"\xf0\x9f\x98\x80", true},   // U+1F600
+        {"\xc0\xaf", false},                         // overlong '/'
+        {"\xe0\x80\xaf", false},                    // overlong
+        {"\xed\xa0\x80", false},                    // surrogate
+        {"\xf4\x90\x80\x80", false},               // past U+10FFFF
+        {"\xe2\x82", false},                         // truncated
+        {"\x80", false},                              // lone continuation
+    };
+    for (const auto& [text, ok] : cases) EXPECT_EQ(valid_utf8(text), ok) << text;
+    // A character split across fragments is fine.
+    const auto events = read_all(client_frame(0x01, "4\xe2\x82") + client_frame(0x80, "\xac"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].data, "4€");
 }
 
 }  // namespace
