@@ -120,8 +120,13 @@ Event FrameReader::next() {
                 e.kind = Event::close;
                 e.code = 1005;
                 if (payload.size() == 1) return fail(1002);
-                if (payload.size() >= 2)
+                if (payload.size() >= 2) {
                     e.code = static_cast<std::uint16_t>((std::uint8_t(payload[0]) << 8) | std::uint8_t(payload[1]));
+                    // Codes a peer may send (1005, 1006 and 1015 are never on the wire).
+                    const bool valid = (e.code >= 1000 && e.code <= 1003) || (e.code >= 1007 && e.code <= 1014) ||
+                                       (e.code >= 3000 && e.code <= 4999);
+                    if (!valid) return fail(1002);
+                }
                 failed_ = true;  // nothing may follow a close
                 return e;
             }

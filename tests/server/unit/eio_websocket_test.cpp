@@ -119,6 +119,8 @@ TEST(WebSocketFrames, RefusesProtocolViolationsAndOversizedMessages) {
         {"continuation without a start", client_frame(0x80, "x"), 1002},
         {"new message inside a fragmented one", client_frame(0x01, "a") + client_frame(0x81, "b"), 1002},
         {"close with a one-byte payload", client_frame(0x88, "x"), 1002},
+        {"close with a reserved code", client_frame(0x88, std::string("\x03\xed", 2)), 1002},  // 1005
+        {"close with a code below 1000", client_frame(0x88, std::string("\x00\x01", 2)), 1002},
         {"message over the limit", client_frame(0x82, std::string(101, 'x')), 1009},
         {"fragments over the limit", client_frame(0x02, std::string(60, 'x')) + client_frame(0x80, std::string(60, 'x')), 1009},
         {"64-bit length with the top bit", std::string("\x82\xff\x80\x00\x00\x00\x00\x00\x00\x00", 10), 1002},
