@@ -208,19 +208,19 @@ private:
     std::optional<std::pair<std::uint64_t, std::uint64_t>> range_of(std::uint64_t size) const {
         auto it = range_header_;
         if (it.empty() || it.substr(0, 6) != "bytes=" || it.find(',') != std::string::npos) return std::nullopt;
-        std::string_view spec(it);
-        spec.remove_prefix(6);
-        const auto dash = spec.find('-');
+        std::string_view bytes(it);
+        bytes.remove_prefix(6);
+        const auto dash = bytes.find('-');
         if (dash == std::string_view::npos) return std::nullopt;
         std::uint64_t first = 0, last = size ? size - 1 : 0;
         try {
             if (dash == 0) {  // suffix: the last N bytes
-                const std::uint64_t n = std::stoull(std::string(spec.substr(1)));
+                const std::uint64_t n = std::stoull(std::string(bytes.substr(1)));
                 if (n == 0 || size == 0) return std::make_pair(0ull, 0ull);
                 first = n >= size ? 0 : size - n;
             } else {
-                first = std::stoull(std::string(spec.substr(0, dash)));
-                if (dash + 1 < spec.size()) last = std::min<std::uint64_t>(last, std::stoull(std::string(spec.substr(dash + 1))));
+                first = std::stoull(std::string(bytes.substr(0, dash)));
+                if (dash + 1 < bytes.size()) last = std::min<std::uint64_t>(last, std::stoull(std::string(bytes.substr(dash + 1))));
             }
         } catch (const std::exception&) {
             return std::nullopt;
