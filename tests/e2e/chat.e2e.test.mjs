@@ -110,8 +110,7 @@ describe('direct conversations', { skip }, () => {
       message_id: 900000 + i, sender_id: cai.userId, username: 'Cai', content: `viejo ${i}`, created_at: new Date(Date.now() - (150 - i) * 60000).toISOString(), is_read: true,
     }));
     const page = await env.newPage({ initScript: `localStorage.setItem('authToken', ${JSON.stringify(ana.token)});` });
-    await page.goto(env.url('index.html'));
-    await page.evaluate(({ key, stale }) => localStorage.setItem(key, JSON.stringify(stale)), { key: `chat_cache_${ana.userId}_${cai.userId}`, stale });
+    await env.seedStorage(page, { [`chat_cache_${ana.userId}_${cai.userId}`]: JSON.stringify(stale) });
     let release;
     const held = new Promise((r) => { release = r; });
     await page.route(/\/app\/api\/chat\/history\//, async (route) => { await held; await route.continue(); });

@@ -35,8 +35,7 @@ function fakeHostBridge(iconBase64) {
 /** A signed-in page of `user` at `file`; `desktop` adds the host bridge stand-in. */
 async function openAs(user, file, { desktop = false, size } = {}) {
   const page = await env.newPage({ size, initScript: desktop ? `(${fakeHostBridge})(${JSON.stringify(ICON_BASE64)})` : undefined });
-  await page.goto(env.url('index.html'));
-  await page.evaluate((token) => localStorage.setItem('authToken', token), user.token);
+  await env.seedStorage(page, { authToken: user.token });
   await page.goto(env.url(file));
   return page;
 }

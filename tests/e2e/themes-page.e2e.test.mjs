@@ -19,11 +19,8 @@ const entry = (id, colors = DARK_PALETTE) => ({ id, colors });
 /** The themes page of a signed-in user with `storage` in place before it loads. */
 async function openThemes(storage = {}, file = 'themes.html') {
   const page = await env.newPage();
-  await page.goto(env.url('css/themes.css')); // same origin, no page logic that could navigate away
-  await page.evaluate(({ token, storage }) => {
-    localStorage.setItem('authToken', token);
-    for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, typeof v === 'string' ? v : JSON.stringify(v));
-  }, { token: user.token, storage });
+  const entries = Object.fromEntries(Object.entries(storage).map(([k, v]) => [k, typeof v === 'string' ? v : JSON.stringify(v)]));
+  await env.seedStorage(page, { authToken: user.token, ...entries });
   await page.goto(env.url(file));
   if (file === 'themes.html') await page.waitForSelector('#theme-list #theme-add');
   return page;

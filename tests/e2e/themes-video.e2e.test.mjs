@@ -51,8 +51,7 @@ describe('background video conversion', { skip }, () => {
 
   test('an undecodable video ends as a 2-second, 320 px clip used as the chat background', async () => {
     const page = await isolatedPage();
-    await page.goto(env.url('css/themes.css')); // same origin, no page logic that could navigate away
-    await page.evaluate((token) => localStorage.setItem('authToken', token), user.token);
+    await env.seedStorage(page, { authToken: user.token });
     await page.goto(env.url('themes.html'));
     await page.waitForSelector('#theme-add');
     const video = await undecodableVideo(page);

@@ -69,6 +69,15 @@ export async function startBrowserEnv({ viewport = { width: 1280, height: 800 } 
       return page;
     },
 
+    /**
+     * Writes `entries` into the origin's local storage from a static file of the origin, so no
+     * page script runs (and perhaps navigates away) while the storage changes under it.
+     */
+    async seedStorage(page, entries) {
+      await page.goto(`${server.origin}/css/themes.css`);
+      await page.evaluate((items) => { for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v); }, entries);
+    },
+
     /** Saves a screenshot under tests/e2e/artifacts/ for review. */
     async screenshot(page, name) {
       await mkdir(ARTIFACTS_DIR, { recursive: true });
