@@ -125,7 +125,7 @@ export function createHistory(deps) {
       } else if (profile?.data) {
         deps.header.drawPartner(profile.data);
         deps.headerStatus.updateHeaderStatus(profile.data);
-        deps.hooks.showDirectReadPosition?.(container);
+        deps.hooks.showDirectReadPosition?.(container, profile.data);
       }
       if (state.kind === 'direct' && history?.success) deps.cache.rewriteFrom(container);
       const divider = container.querySelector('.unread-divider');

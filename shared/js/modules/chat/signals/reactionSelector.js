@@ -2,6 +2,7 @@
 // first-use list made of the newest custom emojis of the "General" collection and fixed emojis.
 import { el } from '../dom.js';
 import { emojiNode } from './emojiView.js';
+import { t } from '../../i18n/engine.js';
 
 export const RECENT_REACTIONS_KEY = 'recent_reactions';
 const EMOJI_COLLECTIONS_KEY = 'emojiCollections';
@@ -72,7 +73,7 @@ export function updateReactionHistory(emoji) {
  */
 export function renderReactionSelector(container, onSelect) {
   if (!container) return null;
-  const strip = el('div', { className: 'reaction-selector', attrs: { role: 'toolbar' } });
+  const strip = el('div', { className: 'reaction-selector', attrs: { role: 'toolbar', 'aria-label': t('quick_reactions') } });
   for (const emoji of getRecentReactions()) {
     const button = el('button', {
       type: 'button',
