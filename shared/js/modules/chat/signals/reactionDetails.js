@@ -46,7 +46,7 @@ function userRow(user) {
 
 /** Opens the dialog for a message and fills it from the backend. */
 export async function openReactionDetails(messageId) {
-  dialog ??= buildDialog();
+  if (!dialog?.backdrop.isConnected) dialog = buildDialog();
   const { backdrop, list, close } = dialog;
   const request = String(messageId);
   backdrop.dataset.messageId = request;
