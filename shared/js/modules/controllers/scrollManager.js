@@ -1,64 +1,112 @@
-// Scrolling of the message list: staying at the bottom, loading older pages near the top, the
-// jump-to-bottom button with its unread counter, and bringing a message into view.
+// Scrolling of the message list: loading older pages near the top, the manual-scroll window, the
+// sticky date label, the jump-to-bottom button with its unread counter, keeping the view anchored
+// when the list changes size, and bringing a message into view (or teleporting to it).
 const NEAR_BOTTOM_PX = 100;
 const NEAR_TOP_PX = 100;
 const MANUAL_WINDOW_MS = 1500;
+const STICKY_HIDE_MS = 1500;
+const STICKY_REACH_PX = 50;
 const HIGHLIGHT_MS = 2200;
 const PULSE_MS = 300;
 const BOUNCE_MS = 1000;
 
-/** elements: {container, jumpButton, jumpBadge}; deps: {state, loadOlder(), onTeleport(id, highlight)} */
+/** The label of the last date separator that has passed within `reach` pixels of the list's top. */
+export function stickyDateLabel(container, reach = STICKY_REACH_PX) {
+  const top = container.getBoundingClientRect().top;
+  let label = null;
+  for (const separator of container.querySelectorAll('.date-separator')) {
+    if (separator.getBoundingClientRect().top - top > reach) break;
+    label = separator.textContent.trim();
+  }
+  return label;
+}
+
+/** The unread counter as shown on the badge. */
+export function badgeText(count) {
+  return count > 99 ? '99+' : String(count);
+}
+
+function restartAnimation(node, className, ms) {
+  if (!node) return;
+  node.classList.remove(className);
+  void node.offsetWidth;
+  node.classList.add(className);
+  clearTimeout(node[`_${className}Timer`]);
+  node[`_${className}Timer`] = setTimeout(() => node.classList.remove(className), ms);
+}
+
+/**
+ * elements: {container, jumpButton, jumpBadge, stickyDate?}; deps: {state, loadOlder(),
+ * onTeleport(elementId, highlight)}.
+ */
 export function createScrollManager(elements, deps) {
   const { container } = elements;
   const { state } = deps;
   let manualTimer = null;
   let programmaticTimer = null;
+  let stickyTimer = null;
+  let anchoringSuspended = false;
+  let stuckToBottom = true;
+  let dividerAnchored = false;
+  let signalling = false;
+  const stickyDate = elements.stickyDate || createStickyDate();
+
+  function createStickyDate() {
+    const host = container.parentElement;
+    if (!host) return null;
+    const node = document.createElement('div');
+    node.className = 'sticky-date-header';
+    node.setAttribute('aria-hidden', 'true');
+    host.append(node);
+    return node;
+  }
 
   const distanceFromBottom = () => container.scrollHeight - container.scrollTop - container.clientHeight;
   const isNearBottom = (px = NEAR_BOTTOM_PX) => distanceFromBottom() < px;
 
+  /** Marks the interface's own scrolling (read marking and anchoring wait) for `ms`, or ends it. */
   function setProgrammaticScroll(on, ms = 400) {
-    state.isProgrammaticScroll = on;
+    state.isProgrammaticScroll = Boolean(on);
     clearTimeout(programmaticTimer);
     if (on) programmaticTimer = setTimeout(() => { state.isProgrammaticScroll = false; }, ms);
   }
 
   function scrollToBottom(smooth = false) {
-    setProgrammaticScroll(true);
-    container.scrollTo?.({ top: container.scrollHeight, behavior: smooth ? 'smooth' : 'auto' });
-    if (!container.scrollTo) container.scrollTop = container.scrollHeight;
+    setProgrammaticScroll(true, smooth ? 800 : 400);
+    if (container.scrollTo) container.scrollTo({ top: container.scrollHeight, behavior: smooth ? 'smooth' : 'auto' });
+    else container.scrollTop = container.scrollHeight;
+    stuckToBottom = true;
+    dividerAnchored = false;
     setUnreadCount(0);
   }
 
   function centre(node, smooth) {
     setProgrammaticScroll(true, smooth ? 800 : 400);
     node.scrollIntoView?.({ block: 'center', behavior: smooth ? 'smooth' : 'auto' });
+    dividerAnchored = node.classList?.contains('unread-divider') ?? false;
+    stuckToBottom = false;
   }
 
-  function drawBadge(pulse = true) {
+  function drawBadge(pulse) {
+    const badge = elements.jumpBadge;
+    if (!badge) return;
     const count = state.unreadScrollCount;
-    if (!elements.jumpBadge) return;
-    elements.jumpBadge.hidden = count <= 0;
-    elements.jumpBadge.textContent = count > 99 ? '99+' : String(count);
-    if (pulse && count > 0) {
-      elements.jumpBadge.classList.remove('pulse');
-      void elements.jumpBadge.offsetWidth;
-      elements.jumpBadge.classList.add('pulse');
-      setTimeout(() => elements.jumpBadge.classList.remove('pulse'), PULSE_MS);
-    }
+    badge.hidden = count <= 0;
+    badge.textContent = badgeText(count);
+    if (pulse && count > 0) restartAnimation(badge, 'pulse', PULSE_MS);
   }
 
   function setUnreadCount(n) {
-    const next = Math.max(0, n | 0);
+    const next = Math.max(0, Number(n) | 0);
     const changed = next !== state.unreadScrollCount;
     state.unreadScrollCount = next;
     drawBadge(changed);
   }
 
+  /** A new message arrived below the view: count it and make the button bounce. */
   function incrementUnread() {
     setUnreadCount(state.unreadScrollCount + 1);
-    elements.jumpButton?.classList.add('bounce');
-    setTimeout(() => elements.jumpButton?.classList.remove('bounce'), BOUNCE_MS);
+    restartAnimation(elements.jumpButton, 'bounce', BOUNCE_MS);
   }
 
   function decrementUnread() {
@@ -71,61 +119,84 @@ export function createScrollManager(elements, deps) {
     if (!away && state.unreadScrollCount) setUnreadCount(0);
   }
 
+  function showStickyDate() {
+    if (!stickyDate) return;
+    const label = stickyDateLabel(container);
+    if (label) {
+      stickyDate.textContent = label;
+      stickyDate.classList.add('is-visible');
+    }
+    clearTimeout(stickyTimer);
+    stickyTimer = setTimeout(() => stickyDate.classList.remove('is-visible'), STICKY_HIDE_MS);
+  }
+
   container.addEventListener('scroll', () => {
     updateJumpButton();
+    if (signalling) return;
+    showStickyDate();
     if (state.isProgrammaticScroll) return;
+    stuckToBottom = isNearBottom();
+    dividerAnchored = false;
     state.isManualScrolling = true;
     clearTimeout(manualTimer);
     manualTimer = setTimeout(() => { state.isManualScrolling = false; }, MANUAL_WINDOW_MS);
     if (container.scrollTop < NEAR_TOP_PX && state.hasMoreMessages && !state.isLoadingMore) deps.loadOlder?.();
   }, { passive: true });
 
-  // Pictures and videos that finish loading keep a list that sat at the bottom at the bottom.
-  let stuckToBottom = true;
-  container.addEventListener('scroll', () => { stuckToBottom = isNearBottom(); }, { passive: true });
-  container.addEventListener('load', () => {
-    if (stuckToBottom && !state.isManualScrolling && !state.isLoadingMore) scrollToBottom();
-  }, true);
-  // The same when the list itself gets smaller (the reply bar opens, the window shrinks).
-  if (typeof ResizeObserver === 'function') {
-    new ResizeObserver(() => {
-      if (stuckToBottom && !state.isManualScrolling && !state.isLoadingMore && !isNearBottom(2)) scrollToBottom();
-    }).observe(container);
+  /** Keeps the divider centred, or the bottom in view, when the list changes size. */
+  function anchor() {
+    if (anchoringSuspended || state.isProgrammaticScroll || state.isManualScrolling) return;
+    const divider = dividerAnchored ? container.querySelector('.unread-divider') : null;
+    if (divider) centre(divider, false);
+    else if (stuckToBottom && !state.isLoadingMore && !isNearBottom(2)) scrollToBottom();
   }
+  // Pictures and videos that finish loading change the list's height without a resize of it.
+  container.addEventListener('load', anchor, true);
+  if (typeof ResizeObserver === 'function') new ResizeObserver(anchor).observe(container);
 
-  elements.jumpButton?.addEventListener('click', () => {
-    scrollToBottom(true);
-    setUnreadCount(0);
-  });
+  elements.jumpButton?.addEventListener('click', () => scrollToBottom(true));
 
-  /** Brings a message into view (centred), flashing it unless `highlight` is false. */
-  function scrollToMessage(elementId, highlight = true) {
+  /** Centres a present message (smoothly, with a 2200 ms flash when `highlight`); false when absent. */
+  function bringIntoView(elementId, highlight = true) {
     const id = String(elementId).startsWith('msg-') ? String(elementId) : `msg-${elementId}`;
     const node = document.getElementById(id);
-    if (!node) {
-      deps.onTeleport?.(id, highlight);
-      return false;
-    }
+    if (!node || !container.contains(node)) return false;
     centre(node, highlight);
-    if (highlight) {
-      node.classList.remove('highlight-flash');
-      void node.offsetWidth;
-      node.classList.add('highlight-flash');
-      setTimeout(() => node.classList.remove('highlight-flash'), HIGHLIGHT_MS);
-    }
+    if (highlight) restartAnimation(node, 'highlight-flash', HIGHLIGHT_MS);
     return true;
+  }
+
+  /** Brings a message into view; one that is not loaded is teleported to. */
+  function scrollToMessage(elementId, highlight = true) {
+    if (bringIntoView(elementId, highlight)) return true;
+    const id = String(elementId).startsWith('msg-') ? String(elementId) : `msg-${elementId}`;
+    deps.onTeleport?.(id, highlight);
+    return false;
   }
 
   return {
     isNearBottom,
     scrollToBottom,
     scrollToMessage,
+    bringIntoView,
     centre,
     setProgrammaticScroll,
     incrementUnread,
     decrementUnread,
     setUnreadCount,
     updateJumpButton,
-    signalScroll: () => container.dispatchEvent(new Event('scroll')),
+    showJumpButton: () => { if (elements.jumpButton) elements.jumpButton.hidden = false; },
+    suspendAnchoring: () => { anchoringSuspended = true; },
+    resumeAnchoring: () => { anchoringSuspended = false; },
+    /** Lets the displays that follow the view (read marks, the jump button) look again. */
+    signalScroll: () => {
+      updateJumpButton();
+      signalling = true;
+      try {
+        container.dispatchEvent(new (container.ownerDocument.defaultView?.Event || Event)('scroll'));
+      } finally {
+        signalling = false;
+      }
+    },
   };
 }

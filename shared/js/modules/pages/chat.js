@@ -10,6 +10,7 @@ import { createMemberIdentities } from '../controllers/memberIdentities.js';
 import { startChatFeature } from '../controllers/chatHooks.js';
 import { showToast } from '../chat/toast.js';
 import '../chat/mentionSelector.js';
+import '../chat/gestures/index.js';
 import '../chat/signals/index.js';
 
 const $ = (id) => document.getElementById(id);
