@@ -31,6 +31,9 @@ async function send(user, roomName, content) {
   return (await confirmed).realMessage;
 }
 
+// Finite animations (a dialog opening, a badge fading in) are over, so screenshots show the end state.
+const animationsDone = (page) => page.waitForFunction(() => document.getAnimations()
+  .every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity));
 const room = (a, b) => [String(a.userId), String(b.userId)].sort().join('-');
 const readers = (page, messageId) => page.$$eval(`#msg-${messageId} .read-receipts .stack-avatar-wrap`, (els) => els.map((e) => e.dataset.userId));
 const badgeState = (page, messageId) => page.$$eval(`#msg-${messageId} .reaction-badge`, (els) => els.map((b) => ({
@@ -68,6 +71,7 @@ describe('direct conversations', { skip }, () => {
     await maxPage.reload();
     await maxPage.waitForFunction((id) => document.querySelector(`#msg-${id} .read-receipts`), sent.message_id);
     assert.deepEqual(await readers(maxPage, sent.message_id), [String(lia.userId)]);
+    await animationsDone(maxPage);
     await env.screenshot(maxPage, 'chat-signals-direct-read');
     await liaPage.context().close();
     await maxPage.context().close();
@@ -83,6 +87,7 @@ describe('direct conversations', { skip }, () => {
     await maxPage.waitForSelector('#messages-container > .typing-indicator:last-child .typing-dot');
     await waitForText(maxPage, '#header-status-text', 'Escribiendo...');
     assert.deepEqual(await maxPage.$$eval('.typing-indicator .stack-avatar-wrap', (els) => els.map((e) => e.dataset.userId)), [String(lia.userId)]);
+    await animationsDone(maxPage);
     await env.screenshot(maxPage, 'chat-signals-typing');
     // Three seconds without a keystroke end the burst.
     await maxPage.waitForSelector('.typing-indicator', { state: 'detached' });
@@ -120,6 +125,7 @@ describe('direct conversations', { skip }, () => {
     await maxPage.waitForFunction(() => document.querySelectorAll('.reaction-details:not([hidden]) .reaction-details-user').length === 2);
     const names = await maxPage.$$eval('.reaction-details-name', (els) => els.map((e) => e.textContent).sort());
     assert.deepEqual(names, ['Lia', 'Max']);
+    await animationsDone(maxPage);
     await env.screenshot(maxPage, 'chat-signals-reaction-details');
     await maxPage.keyboard.press('Escape');
 
@@ -129,6 +135,7 @@ describe('direct conversations', { skip }, () => {
       && !document.querySelector(`#msg-${id} .reaction-badge.is-mine`), sent.message_id);
     await liaPage.waitForFunction((id) => !document.querySelector(`#msg-${id} .reaction-count`), sent.message_id);
     assert.deepEqual(await badgeState(liaPage, sent.message_id), [{ emoji: '🔥', count: '1', mine: true }]);
+    await animationsDone(liaPage);
     await env.screenshot(liaPage, 'chat-signals-reactions');
     await liaPage.context().close();
     await maxPage.context().close();
@@ -162,6 +169,7 @@ describe('group conversations', { skip }, () => {
     };
     await others(maxPage, max, noa);
     await others(noaPage, noa, max);
+    await animationsDone(liaPage);
     await env.screenshot(liaPage, 'chat-signals-group-read');
     for (const page of [liaPage, maxPage, noaPage]) await page.context().close();
   });
