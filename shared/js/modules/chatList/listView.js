@@ -41,7 +41,8 @@ export function createListView(container, { myId, scroller = container } = {}) {
         const at = container.children[index];
         if (at !== row) container.insertBefore(row, at || null);
       });
-      scroller.scrollTop = top;
+      // Writing the position forces a layout: only when there is one to keep.
+      if (top !== 0) scroller.scrollTop = top;
       return rows;
     },
 
