@@ -4,7 +4,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowserEnv, missingRequirement, waitForText } from './helpers/browser.mjs';
-import { befriend, createGroup, sendText, sql } from '../server/features/chat-fixture.mjs';
+import { befriend, createGroup, sendText, sql, waitFor } from '../server/features/chat-fixture.mjs';
 
 const skip = missingRequirement();
 const NARROW = { width: 720, height: 900 };
@@ -37,10 +37,14 @@ async function socketOf(user) {
   return user.socket;
 }
 
+// Sends like a conversation page; resolves with the confirmed record. `to` is a user or {groupId}.
 async function say(from, to, content) {
   await socketOf(from);
-  const ack = await sendText(from, room(from, to), content, { receiver_id: to.userId });
+  const target = to.groupId ? { roomName: `group_${to.groupId}`, extra: { group_id: to.groupId } } : { roomName: room(from, to), extra: { receiver_id: to.userId } };
+  const confirmed = waitFor(from.socket, 'message_confirmed');
+  const ack = await sendText(from, target.roomName, content, target.extra);
   assert.equal(ack?.success, true, `send refused: ${JSON.stringify(ack)}`);
+  return (await confirmed).realMessage;
 }
 
 // The list page of `user`, once its first page is drawn and its connection is up.
@@ -198,6 +202,31 @@ describe('chat list', { skip }, () => {
     await env.screenshot(page, 'chat-list-embedded');
     await page.evaluate(() => document.getElementById('f').contentWindow.postMessage({ type: 'list:reload' }, location.origin));
     await page.waitForFunction(() => Number(document.getElementById('f').contentDocument.getElementById('chat-list').dataset.loads) >= 2);
+    await page.context().close();
+  });
+
+  test('a busy list: voice preview, read mark, mention badge, mute mark and a group typing line', async () => {
+    const { ana, bea, cai, dan } = users;
+    await say(dan, ana, '[AUDIO_V1:audio-9_P_0:12_P_2048]');
+    const mine = await say(ana, dan, 'nos vemos luego');
+    const read = await dan.socket.emitWithAck('mark_message_read', { messageId: Number(mine.message_id), roomName: room(ana, dan), readerId: dan.userId, group_id: null });
+    assert.equal(read?.success, true);
+    await say(cai, { groupId }, '[M:all:Todos] partida a las 10');
+    const muted = await server.api('/api/chat/mute', { token: ana.token, body: { targetId: bea.userId, type: 'private', duration: '8h' } });
+    assert.equal(muted.body?.success, true, muted.text);
+    const page = await openList(ana);
+    const groupRow = `convo-group-${groupId}`;
+    const danRow = `convo-user-${dan.userId}`;
+    assert.equal(await rowText(page, groupRow, 'mention'), '@');
+    assert.equal(await rowText(page, groupRow, 'prefix'), 'Cai: ');
+    assert.equal(await rowText(page, groupRow, 'snippet'), '@Todos partida a las 10');
+    assert.equal(await page.$eval(`#${danRow}`, (r) => r.classList.contains('is-seen')), true);
+    assert.equal(await page.$$eval(`#${danRow} .read-marks img`, (i) => i.length), 1);
+    assert.deepEqual([await rowText(page, danRow, 'prefix'), await rowText(page, danRow, 'snippet')], ['Tú: ', 'nos vemos luego']);
+    assert.equal(await page.$eval(`#convo-user-${bea.userId} [data-part="muted"]`, (m) => m.hidden), false);
+    await cai.socket.emitWithAck('typing_status', { roomName: `group_${groupId}`, userId: cai.userId, receiverId: null, group_id: groupId, isTyping: true });
+    await waitForText(page, `#${groupRow} [data-part="snippet"]`, 'Cai está escribiendo...');
+    await env.screenshot(page, 'chat-list-busy');
     await page.context().close();
   });
 });
