@@ -9,6 +9,9 @@ const STICKY_REACH_PX = 50;
 const HIGHLIGHT_MS = 2200;
 const PULSE_MS = 300;
 const BOUNCE_MS = 1000;
+// A smooth scroll counts as the interface's own until the engine says it ended (or this long).
+const SMOOTH_LIMIT_MS = 2500;
+const INSTANT_MS = 400;
 
 /** The label of the last date separator that has passed within `reach` pixels of the list's top. */
 export function stickyDateLabel(container, reach = STICKY_REACH_PX) {
@@ -71,8 +74,19 @@ export function createScrollManager(elements, deps) {
     if (on) programmaticTimer = setTimeout(() => { state.isProgrammaticScroll = false; }, ms);
   }
 
+  // Marks the scroll the interface is about to make; a smooth one lasts until its "scrollend".
+  let smoothRun = 0;
+  function ownScroll(smooth) {
+    if (!smooth) return setProgrammaticScroll(true, INSTANT_MS);
+    const run = ++smoothRun;
+    setProgrammaticScroll(true, SMOOTH_LIMIT_MS);
+    container.addEventListener('scrollend', () => {
+      if (run === smoothRun && state.isProgrammaticScroll) setProgrammaticScroll(false);
+    }, { once: true });
+  }
+
   function scrollToBottom(smooth = false) {
-    setProgrammaticScroll(true, smooth ? 800 : 400);
+    ownScroll(smooth);
     if (container.scrollTo) container.scrollTo({ top: container.scrollHeight, behavior: smooth ? 'smooth' : 'auto' });
     else container.scrollTop = container.scrollHeight;
     stuckToBottom = true;
@@ -81,7 +95,7 @@ export function createScrollManager(elements, deps) {
   }
 
   function centre(node, smooth) {
-    setProgrammaticScroll(true, smooth ? 800 : 400);
+    ownScroll(smooth);
     node.scrollIntoView?.({ block: 'center', behavior: smooth ? 'smooth' : 'auto' });
     dividerAnchored = node.classList?.contains('unread-divider') ?? false;
     stuckToBottom = false;
