@@ -8,6 +8,7 @@ import { isSystemNotice } from '../chat/contentTags.js';
 import { getFormattedSnippet, isReactionContent } from '../chat/snippet.js';
 import { formatTimeAgo } from '../chat/formatters.js';
 import { sameId, isUsableId } from '../chat/rooms.js';
+import { ensureLottiePlayer } from '../chat/lottiePlayer.js';
 import { t } from '../i18n/engine.js';
 
 export const MAX_READ_AVATARS = 4;
@@ -106,6 +107,7 @@ export function setPreview(row, prefix, html) {
   if (snippet.dataset.html !== html) {
     snippet.innerHTML = html;
     snippet.dataset.html = html;
+    ensureLottiePlayer(snippet);
   }
 }
 
