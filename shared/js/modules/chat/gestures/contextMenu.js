@@ -40,7 +40,8 @@ export function createContextMenu(deps) {
   function position(bottomLimit = window.innerHeight) {
     if (!target || !menu) return;
     const rect = target.getBoundingClientRect();
-    const measured = menu.getBoundingClientRect();
+    // Layout size: the opening animation scales the menu, which must not count.
+    const measured = { width: menu.offsetWidth, height: menu.offsetHeight };
     const { left, top } = placeMenu({
       bubble: { top: rect.top, bottom: rect.bottom, left: rect.left, width: rect.width },
       menu: { width: measured.width, height: measured.height },
@@ -133,13 +134,12 @@ export function createContextMenu(deps) {
     target = bubble;
     if (deps.state) deps.state.contextMenuTarget = bubble;
     bubble.classList.add('is-menu-target');
-    deps.container?.classList.add('is-scroll-locked');
+    deps.container?.classList.add('is-scroll-locked', 'has-menu-target');
     deps.scroll?.suspendAnchoring?.();
     menu.replaceChildren(...buildItems(bubble, record));
     overlay.hidden = false;
     menu.hidden = false;
     position();
-    menu.querySelector('.chat-menu-item')?.focus({ preventScroll: true });
     return true;
   }
 
@@ -182,7 +182,7 @@ export function createContextMenu(deps) {
       menu.replaceChildren();
     }
     leavePicker();
-    deps.container?.classList.remove('is-scroll-locked');
+    deps.container?.classList.remove('is-scroll-locked', 'has-menu-target');
     target?.classList.remove('is-menu-target');
     target = null;
     if (deps.state) deps.state.contextMenuTarget = null;
