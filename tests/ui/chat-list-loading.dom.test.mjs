@@ -93,6 +93,20 @@ describe('pages', () => {
     assert.equal(states.at(-1), 'empty');
   });
 
+  test('a first page shorter than its box asks for the next one at once, until the box is full', async () => {
+    const scroller = document.getElementById('scroll');
+    let height = 300;
+    Object.defineProperties(scroller, { scrollHeight: { get: () => height, configurable: true }, clientHeight: { value: 900, configurable: true } });
+    const check = watchScrollEnd(scroller, () => loader.loadNextPage());
+    loader = createListLoader(view, { fetchJson: api.fetchJson, onIdle: check });
+    loader.loadFirstPage();
+    await api.answer({ success: true, conversations: range(1, 20), next_cursor: 'c1' });
+    assert.deepEqual(api.paths(), ['/api/chat/conversations?limit=20&cursor=c1']);
+    height = 2000;
+    await api.answer({ success: true, conversations: range(21, 20), next_cursor: 'c2' });
+    assert.equal(api.pending.length, 0, 'a full box waits for scrolling');
+  });
+
   test('scrolling to within 100 pixels of the end asks for more', () => {
     const scroller = document.getElementById('scroll');
     let asked = 0;

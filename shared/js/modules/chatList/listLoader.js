@@ -7,9 +7,10 @@ export const PAGE_SIZE = 20;
 
 /**
  * `view` is a list view (listView.js); `onState(state)` is told "loading", "ready", "empty",
- * "no-results" or "error" after each answer.
+ * "no-results" or "error" after each answer; `onIdle()` runs whenever a page request has ended
+ * and no other follows (the page then checks whether the list still needs more rows).
  */
-export function createListLoader(view, { onState = () => {}, fetchJson = apiFetch } = {}) {
+export function createListLoader(view, { onState = () => {}, onIdle = () => {}, fetchJson = apiFetch } = {}) {
   const state = { cursor: null, hasMore: true, loading: false, searching: false, query: '', reloadQueued: false };
   let searchSeq = 0;
 
@@ -19,6 +20,7 @@ export function createListLoader(view, { onState = () => {}, fetchJson = apiFetc
       state.reloadQueued = false;
       return loadFirstPage();
     }
+    onIdle();
     return null;
   }
 
@@ -93,7 +95,10 @@ export function createListLoader(view, { onState = () => {}, fetchJson = apiFetc
   return { state, loadFirstPage, loadNextPage, search };
 }
 
-/** Calls `loadMore` whenever `scroller` comes within `margin` pixels of its end. */
+/**
+ * Calls `loadMore` whenever `scroller` comes within `margin` pixels of its end. Returns the check,
+ * to run again after a page arrives (a list shorter than its box never scrolls).
+ */
 export function watchScrollEnd(scroller, loadMore, margin = 100) {
   const check = () => {
     if (scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight <= margin) loadMore();

@@ -44,17 +44,19 @@ export async function initChatListPage() {
 
   const view = createListView(listEl, { myId, scroller });
   let loads = 0;
+  let checkEnd = () => {};
   const loader = createListLoader(view, {
     onState: (state) => {
       showState(stateBox, state);
       if (state !== 'loading') listEl.dataset.loads = String(++loads);
     },
+    onIdle: () => checkEnd(),
   });
   const reload = () => {
     if (!loader.state.searching) loader.loadFirstPage();
   };
 
-  watchScrollEnd(scroller, () => loader.loadNextPage());
+  checkEnd = watchScrollEnd(scroller, () => loader.loadNextPage());
   const runSearch = debounce((text) => loader.search(text), SEARCH_DELAY_MS);
   searchBox.addEventListener('input', () => runSearch(searchBox.value));
 
