@@ -229,4 +229,22 @@ describe('chat list', { skip }, () => {
     await env.screenshot(page, 'chat-list-busy');
     await page.context().close();
   });
+
+  test('scrolling to the end loads the next page by cursor, without repeats', async () => {
+    const eli = await server.registerUser({ username: 'Eli' });
+    const made = [];
+    for (let i = 0; i < 26; i += 1) {
+      const res = await createGroup(server, eli, { name: `Sala ${String(i).padStart(2, '0')}` });
+      assert.equal(res.body?.success, true, JSON.stringify(res.body));
+      made.push(String(res.body.groupId));
+    }
+    const page = await openList(eli, { size: { width: 720, height: 700 } });
+    assert.equal((await rowIds(page)).length, 20);
+    await page.$eval('#chat-list-scroll', (s) => { s.scrollTop = s.scrollHeight; });
+    await page.waitForFunction(() => document.querySelectorAll('#chat-list > .chat-row').length === 26);
+    const ids = await rowIds(page);
+    assert.deepEqual([...ids].sort(), made.map((id) => `convo-group-${id}`).sort());
+    assert.equal(ids[0], `convo-group-${made.at(-1)}`, 'newest first');
+    await page.context().close();
+  });
 });
