@@ -90,6 +90,10 @@ describe('chat master page', { skip }, () => {
     }));
     assert.deepEqual(chrome, [false, false, true], 'top bar and friends hidden, side menu kept');
     await env.screenshot(page, 'chat-master-empty');
+    await page.click('#master-menu-btn');
+    await page.waitForSelector('#side-menu.open');
+    await page.click('#side-menu-overlay', { position: { x: 1200, y: 400 } });
+    await page.waitForSelector('#side-menu:not(.open)');
 
     await listFrame(page).locator(`#convo-user-${bea.userId}`).click();
     await page.waitForFunction(() => {

@@ -129,6 +129,8 @@ export function createContextMenu(deps) {
     if (!bubble || bubble.classList.contains('pending') || bubble.classList.contains('is-removing')) return false;
     const record = getRecord(bubble) || {};
     if (isTemporaryId(record.message_id)) return false;
+    // A touch held long fires both the long press and the browser's own context menu event.
+    if (target === bubble) return true;
     if (target) closeContextMenu();
     ensureElements();
     target = bubble;
