@@ -165,4 +165,45 @@ describe('scroll manager', () => {
     assert.equal(header.textContent, 'Lunes');
     assert.ok(header.classList.contains('is-visible'));
   });
+
+  test('anchoring when the list changes size: the divider, or the bottom, never against the user', () => {
+    const m = manager();
+    let top = 0;
+    Object.defineProperty(m.container, 'scrollHeight', { configurable: true, get: () => 2000 });
+    Object.defineProperty(m.container, 'clientHeight', { configurable: true, get: () => 500 });
+    Object.defineProperty(m.container, 'scrollTop', { configurable: true, get: () => top, set: (v) => { top = Math.min(v, 1500); } });
+    m.container.scrollTo = ({ top: to }) => { m.container.scrollTop = to; };
+    m.container.innerHTML = '<div class="unread-divider"></div><img>';
+    const divider = m.container.querySelector('.unread-divider');
+    const centred = [];
+    divider.scrollIntoView = (o) => centred.push(o.block);
+    const grow = () => m.container.querySelector('img').dispatchEvent(new window.Event('load'));
+    const settle = () => { m.state.isProgrammaticScroll = false; };
+
+    m.scroll.centre(divider, false);
+    settle();
+    grow();
+    assert.deepEqual(centred, ['center', 'center'], 'the divider stays centred');
+
+    m.scroll.scrollToBottom();
+    settle();
+    top = 1000;
+    grow();
+    assert.equal(top, 1500, 'a list at the bottom stays there');
+
+    for (const [name, set, unset] of [
+      ['manual scrolling', () => { m.state.isManualScrolling = true; }, () => { m.state.isManualScrolling = false; }],
+      ['the interface scrolling', () => { m.state.isProgrammaticScroll = true; }, settle],
+      ['a menu open', () => m.scroll.suspendAnchoring(), () => m.scroll.resumeAnchoring()],
+      ['an older page loading', () => { m.state.isLoadingMore = true; }, () => { m.state.isLoadingMore = false; }],
+    ]) {
+      top = 1000;
+      set();
+      grow();
+      assert.equal(top, 1000, `no anchoring during ${name}`);
+      unset();
+    }
+    grow();
+    assert.equal(top, 1500);
+  });
 });
