@@ -247,4 +247,25 @@ describe('chat list', { skip }, () => {
     assert.equal(ids[0], `convo-group-${made.at(-1)}`, 'newest first');
     await page.context().close();
   });
+
+  test('reactions show live in the row of the other person, whoever reacts', async () => {
+    const { ana, bea } = users;
+    await socketOf(ana);
+    const mine = await say(ana, bea, 'te espero');
+    const theirs = await say(bea, ana, 'voy');
+    const page = await openList(ana);
+    const beaRow = `convo-user-${bea.userId}`;
+    const react = async (user, message, emoji) => {
+      const res = await server.api(`/api/chat/messages/${message.message_id}/react`, { token: user.token, body: { emoji } });
+      assert.equal(res.body?.success, true, res.text);
+      await user.socket.emitWithAck('send_reaction', { roomId: room(ana, bea), messageId: message.message_id, emoji });
+    };
+    await react(bea, mine, '❤️');
+    await waitForText(page, `#${beaRow} [data-part="snippet"]`, 'Reaccionó ❤️ a: "te espero"');
+    assert.equal(await rowText(page, beaRow, 'prefix'), null);
+    await react(ana, theirs, '🔥');
+    await waitForText(page, `#${beaRow} [data-part="snippet"]`, 'Reaccionó 🔥 a: "voy"');
+    assert.equal((await rowIds(page))[0], beaRow);
+    await page.context().close();
+  });
 });
