@@ -212,6 +212,8 @@ describe('chat list', { skip }, () => {
     const read = await dan.socket.emitWithAck('mark_message_read', { messageId: Number(mine.message_id), roomName: room(ana, dan), readerId: dan.userId, group_id: null });
     assert.equal(read?.success, true);
     await say(cai, { groupId }, '[M:all:Todos] partida a las 10');
+    // A picture of the origin stands in for a shop frame (the list passes it on as the avatar's frame).
+    await sql(server, `UPDATE users SET equipped_frame = '${server.origin}/assets/images/logo.svg' WHERE id = ${Number(dan.userId)}`);
     const muted = await server.api('/api/chat/mute', { token: ana.token, body: { targetId: bea.userId, type: 'private', duration: '8h' } });
     assert.equal(muted.body?.success, true, muted.text);
     const page = await openList(ana);
@@ -224,6 +226,7 @@ describe('chat list', { skip }, () => {
     assert.equal(await page.$$eval(`#${danRow} .read-marks img`, (i) => i.length), 1);
     assert.deepEqual([await rowText(page, danRow, 'prefix'), await rowText(page, danRow, 'snippet')], ['Tú: ', 'nos vemos luego']);
     assert.equal(await page.$eval(`#convo-user-${bea.userId} [data-part="muted"]`, (m) => m.hidden), false);
+    await page.waitForSelector(`#${danRow} .avatar-frame-wrap img.avatar-frame`);
     await cai.socket.emitWithAck('typing_status', { roomName: `group_${groupId}`, userId: cai.userId, receiverId: null, group_id: groupId, isTyping: true });
     await waitForText(page, `#${groupRow} [data-part="snippet"]`, 'Cai está escribiendo...');
     await env.screenshot(page, 'chat-list-busy');
