@@ -8,6 +8,7 @@ import { createListLoader, watchScrollEnd, debounce } from '../chatList/listLoad
 import { attachRealtime } from '../chatList/realtime.js';
 import { isEmbedded, postOpen, listenForReload } from '../chatList/frameBridge.js';
 import { createGroupDialog } from '../chatList/groupDialog.js';
+import { rowHref } from '../chatList/rows.js';
 
 const SEARCH_DELAY_MS = 500;
 const $ = (id) => document.getElementById(id);
@@ -28,7 +29,7 @@ function showState(box, state) {
 
 function openConversation(embedded, { id, type, scrollTo }) {
   if (embedded) postOpen(window, { id, type, scrollTo });
-  else location.href = `chat.html?${type === 'group' ? 'groupId' : 'userId'}=${encodeURIComponent(id)}${scrollTo ? `&scrollTo=${encodeURIComponent(scrollTo)}` : ''}`;
+  else location.href = rowHref(type, id, scrollTo || null);
 }
 
 /** Entry of "chat_list.html". */
