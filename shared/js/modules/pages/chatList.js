@@ -58,8 +58,9 @@ export async function initChatListPage() {
   };
 
   checkEnd = watchScrollEnd(scroller, () => loader.loadNextPage());
-  const runSearch = debounce((text) => loader.search(text), SEARCH_DELAY_MS);
-  searchBox.addEventListener('input', () => runSearch(searchBox.value));
+  // The box is read when the quiet time ends, so a reload that empties it meanwhile wins.
+  const runSearch = debounce(() => loader.search(searchBox.value), SEARCH_DELAY_MS);
+  searchBox.addEventListener('input', runSearch);
 
   if (embedded) {
     listEl.addEventListener('click', (event) => {
@@ -68,7 +69,10 @@ export async function initChatListPage() {
       event.preventDefault();
       postOpen(window, { id: row.dataset.id, type: row.dataset.type, scrollTo: Number(row.dataset.lastMessageId) || 0 });
     });
-    listenForReload(window, () => loader.loadFirstPage());
+    listenForReload(window, () => {
+      searchBox.value = '';
+      loader.loadFirstPage();
+    });
   }
 
   const dialog = createGroupDialog({ openGroup: (groupId) => openConversation(embedded, { id: groupId, type: 'group', scrollTo: 0 }) });
