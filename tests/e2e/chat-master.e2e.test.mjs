@@ -138,6 +138,17 @@ describe('chat master page', { skip }, () => {
     await page.context().close();
   });
 
+  test('an information page that fails to load gives its column back to the placeholder', async () => {
+    const { ana, bea } = users;
+    const page = await openMaster(ana);
+    await page.route(/\/group_info\.html/, (route) => route.fulfill({ status: 404, contentType: 'text/plain', body: 'Not Found' }));
+    await listFrame(page).locator(`#convo-user-${bea.userId}`).click();
+    await page.waitForFunction(() => document.querySelector('#master-chat iframe'));
+    await page.waitForFunction(() => !document.querySelector('#master-info iframe') && !document.getElementById('master-info-placeholder').hidden);
+    assert.match((await frameSrcs(page)).chat, /^chat\.html\?embed=1&userId=/);
+    await page.context().close();
+  });
+
   test('messages from another origin, from no frame of the page, or with bad payloads open nothing', async () => {
     const { ana, bea } = users;
     const page = await openMaster(ana);

@@ -12,6 +12,14 @@ function frame(doc, src, className, title) {
   return node;
 }
 
+function isAppPage(node) {
+  try {
+    return Boolean(node.contentDocument?.querySelector('link[href$="css/global.css"]'));
+  } catch {
+    return false;
+  }
+}
+
 /**
  * Wires the master page inside `doc` (its window `win`). Returns the frames' state and actions
  * (for the page's own buttons and for tests).
@@ -27,10 +35,16 @@ export function createChatMaster(doc = document, win = window) {
 
   function show(column, src, title) {
     frames[column]?.remove();
-    frames[column] = frame(doc, src, `is-${column}`, title);
+    const node = frame(doc, src, `is-${column}`, title);
+    frames[column] = node;
     placeholders[column].hidden = true;
-    columns[column].append(frames[column]);
+    columns[column].append(node);
     columns[column].classList.add('has-frame');
+    // A page of this application links the global styles; anything else (an error page of a page this
+    // build does not have) gives its column back to the placeholder.
+    node.addEventListener('load', () => {
+      if (frames[column] === node && !isAppPage(node)) clear(column);
+    });
   }
 
   function clear(column) {
