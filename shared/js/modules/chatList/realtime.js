@@ -86,7 +86,7 @@ export function attachRealtime(socket, { view, reload, myId }) {
     setLastMessage(row, String(record.sender_id ?? ''), messageId);
     const prefix = prefixFor({ content, senderId: record.sender_id, senderName: record.username, isGroup }, myId);
     setPreview(row, prefix, getFormattedSnippet(content, isGroup));
-    setTime(row, t('time_now'));
+    setTime(row, t('time_now'), Date.now());
     if (!own && !repeated) setUnread(row, unreadCount(row) + 1);
     view.moveToTop(row);
   }
@@ -154,7 +154,7 @@ export function attachRealtime(socket, { view, reload, myId }) {
       const content = buildReactionContent({ emoji, reactor: reactorName, text: messageText });
       typing.clear(row);
       setPreview(row, '', getFormattedSnippet(content, Boolean(isGroup)));
-      setTime(row, t('time_now'));
+      setTime(row, t('time_now'), Date.now());
       view.moveToTop(row);
       highlight(row);
     },

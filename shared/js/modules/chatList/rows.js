@@ -6,7 +6,7 @@ import { setAvatar } from '../ui/avatarIdentity.js';
 import { DEFAULT_USER_ICON, DEFAULT_GROUP_ICON } from '../chat/chatAssets.js';
 import { isSystemNotice } from '../chat/contentTags.js';
 import { getFormattedSnippet, isReactionContent } from '../chat/snippet.js';
-import { formatTimeAgo } from '../chat/formatters.js';
+import { formatTimeAgo, toDate } from '../chat/formatters.js';
 import { sameId, isUsableId } from '../chat/rooms.js';
 import { ensureLottiePlayer } from '../chat/lottiePlayer.js';
 import { t } from '../i18n/engine.js';
@@ -111,8 +111,23 @@ export function setPreview(row, prefix, html) {
   }
 }
 
-export function setTime(row, text) {
-  setText(part(row, 'time'), text);
+/**
+ * The time of the last message: `text` shown now, and `at` (a date, its text or milliseconds)
+ * kept on the row so the shown time can be brought up to date later (refreshTime).
+ */
+export function setTime(row, text, at = null) {
+  const node = part(row, 'time');
+  const stamp = toDate(at);
+  setData(node, 'at', stamp ? String(stamp.getTime()) : '');
+  setText(node, text);
+}
+
+/** Redraws the relative time of the row's last message as of `now`; rows without one stay. */
+export function refreshTime(row, now = new Date()) {
+  const node = part(row, 'time');
+  const at = Number(node?.dataset.at);
+  if (!node?.dataset.at || !Number.isFinite(at)) return;
+  setText(node, formatTimeAgo(at, now));
 }
 
 export function setMention(row, on) {
@@ -199,7 +214,7 @@ export function updateRow(row, entry, myId) {
   const preview = entryPreview(entry, myId);
   if (row.typing) row.typing.saved = preview;
   else setPreview(row, preview.prefix, preview.html);
-  setTime(row, entry.at ? formatTimeAgo(entry.at) : '');
+  setTime(row, entry.at ? formatTimeAgo(entry.at) : '', entry.at);
   setLastMessage(row, entry.senderId, entry.lastId);
   setMention(row, entry.mention);
   setUnread(row, entry.unread);

@@ -9,6 +9,7 @@ import { attachRealtime } from '../chatList/realtime.js';
 import { isEmbedded, postOpen, listenForReload } from '../chatList/frameBridge.js';
 import { createGroupDialog } from '../chatList/groupDialog.js';
 import { rowHref } from '../chatList/rows.js';
+import { startLiveTimes } from '../chatList/liveTimes.js';
 
 const SEARCH_DELAY_MS = 500;
 const $ = (id) => document.getElementById(id);
@@ -44,6 +45,7 @@ export async function initChatListPage() {
   const searchBox = $('chat-search');
 
   const view = createListView(listEl, { myId, scroller });
+  startLiveTimes(listEl);
   let loads = 0;
   let checkEnd = () => {};
   const loader = createListLoader(view, {
