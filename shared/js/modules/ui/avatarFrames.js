@@ -1,7 +1,7 @@
 // Avatar frames: every avatar image of the known kinds is wrapped once with its frame picture,
 // drawn 10 px larger than the avatar, above it and ignoring the pointer.
 import { apiFetch } from '../api.js';
-import { getFullImageUrl } from '../utils.js';
+import { safeIcon } from './friendsSidebar.js';
 
 // Avatar class → whose frame it may show besides its own data-frame-url.
 const KINDS = {
@@ -34,18 +34,39 @@ export function frameFor(img, ownFrame, { ownId, pageUserId } = {}) {
   return null;
 }
 
-function wrap(img, frame) {
-  if (!frame || img.parentElement?.classList.contains('avatar-frame-wrap')) return;
+const wrapperOf = (img) => (img.parentElement?.classList.contains('avatar-frame-wrap') ? img.parentElement : null);
+
+/**
+ * Brings the avatar's frame in line with `frame`: wrapped once, the frame picture changed when
+ * the frame changes and removed when there is none (or none an image may load).
+ */
+function decorateAvatar(img, frame) {
+  const src = frame ? safeIcon(frame) : null;
+  const wrapper = wrapperOf(img);
+  const current = wrapper ? [...wrapper.children].find((c) => c.classList.contains('avatar-frame')) : null;
+  if (!src) {
+    current?.remove();
+    return;
+  }
+  if (current) {
+    if (current.getAttribute('src') !== src) current.src = src;
+    return;
+  }
   const size = img.getBoundingClientRect().width || img.width || 0;
-  const wrapper = document.createElement('span');
-  wrapper.className = 'avatar-frame-wrap';
   const picture = document.createElement('img');
   picture.className = 'avatar-frame';
   picture.alt = '';
-  picture.src = getFullImageUrl(frame);
+  picture.draggable = false;
+  picture.src = src;
   if (size) picture.style.width = picture.style.height = `${size + FRAME_EXTRA_PX}px`;
-  img.replaceWith(wrapper);
-  wrapper.append(img, picture);
+  if (wrapper) {
+    wrapper.append(picture);
+    return;
+  }
+  const span = document.createElement('span');
+  span.className = 'avatar-frame-wrap';
+  img.replaceWith(span);
+  span.append(img, picture);
 }
 
 let observer = null;
@@ -64,7 +85,7 @@ export async function applyEquippedFrames() {
   const decorate = (root) => {
     if (root.nodeType !== 1) return;
     const images = root.matches(SELECTOR) ? [root] : [...root.querySelectorAll(SELECTOR)];
-    for (const img of images) wrap(img, frameFor(img, ownFrame, { ownId, pageUserId }));
+    for (const img of images) decorateAvatar(img, frameFor(img, ownFrame, { ownId, pageUserId }));
   };
   decorate(document.body);
   if (observer) observer.disconnect();
@@ -75,4 +96,10 @@ export async function applyEquippedFrames() {
     }
   });
   observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['data-frame-url'] });
+}
+
+/** Stops watching the page for avatars. */
+export function stopEquippedFrames() {
+  observer?.disconnect();
+  observer = null;
 }

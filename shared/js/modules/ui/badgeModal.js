@@ -4,7 +4,7 @@ import { apiFetch } from '../api.js';
 import { t } from '../i18n/engine.js';
 import { el } from '../chat/dom.js';
 import { openModal, closeModal } from './modal.js';
-import { getFullImageUrl } from '../utils.js';
+import { safeIcon } from './friendsSidebar.js';
 
 let modal = null;
 
@@ -25,7 +25,10 @@ function build() {
 export function showBadgeModal(badge) {
   if (!badge) return;
   if (!modal) modal = build();
-  modal.image.src = getFullImageUrl(badge.image_url);
+  const src = safeIcon(badge.image_url);
+  modal.image.hidden = !src;
+  if (src) modal.image.src = src;
+  else modal.image.removeAttribute('src');
   modal.name.textContent = badge.name || '';
   navigator.vibrate?.(200);
   openModal(modal.backdrop, {
