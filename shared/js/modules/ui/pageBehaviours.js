@@ -2,7 +2,7 @@
 // auto-hide and the "img-loaded" class on images.
 const SCROLL_IDLE_MS = 1000;
 const DEBUG_KEY = 'debug_native_feel';
-const EDITABLE = 'input, textarea, [contenteditable=""], [contenteditable="true"], .allow-select';
+const EDITABLE = 'input, textarea, [contenteditable]:not([contenteditable="false"]), .allow-select';
 const INTERACTIVE = [
   'button', 'a', 'label', '[role="button"]', '[role="menuitem"]', '[role="tab"]', '.no-native-block',
   '#mic-btn', '#camera-btn', '#scroll-bottom-btn', '#jump-mention-btn',
@@ -15,8 +15,14 @@ function nativeFeelDebugOn(win) {
 
 const win = () => globalThis.window;
 
+// Selection starts on a text node, so the element the event concerns may be its parent.
+function elementOf(target) {
+  if (target?.nodeType === 1) return target;
+  return target?.parentElement ?? null;
+}
+
 function allowed(target) {
-  return target instanceof win().Element && Boolean(target.closest(`${EDITABLE}, ${INTERACTIVE}`));
+  return Boolean(elementOf(target)?.closest(`${EDITABLE}, ${INTERACTIVE}`));
 }
 
 /** Suppresses the context menu, text selection and image dragging outside editable and interactive elements. */
@@ -38,11 +44,11 @@ export function startNativeFeelGuard(w = win()) {
   return true;
 }
 
-let scrollWatch = false;
+const watchedDocuments = new WeakSet();
 /** Adds "is-scrolling" to the root while the user scrolls; removed 1 s after the last movement. */
 export function startScrollbarAutoHide(w = win()) {
-  if (scrollWatch) return;
-  scrollWatch = true;
+  if (watchedDocuments.has(w.document)) return;
+  watchedDocuments.add(w.document);
   const root = w.document.documentElement;
   let timer = null;
   const onMove = () => {
