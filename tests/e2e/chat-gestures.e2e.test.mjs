@@ -4,28 +4,18 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowserEnv, missingRequirement, waitForText } from './helpers/browser.mjs';
-import { befriend, sql, waitFor } from '../server/features/chat-fixture.mjs';
+import { sql } from '../server/features/chat-fixture.mjs';
+import { registerFriends, sendConfirmed, openChat as openChatPage, room, disconnectAll } from './helpers/chat.mjs';
 
 const skip = missingRequirement();
 
 let env;
 let server;
 const users = {};
-const room = (a, b) => [String(a.userId), String(b.userId)].sort().join('-');
-
-async function send(user, to, content) {
-  user.socket ??= await server.connectSocket({ token: user.token });
-  const message_id = `temp-${Date.now()}-${Math.random()}`;
-  const confirmed = waitFor(user.socket, 'message_confirmed', (p) => p.tempId === message_id);
-  const ack = await user.socket.emitWithAck('send_message', { message_id, content, roomName: room(user, to), receiver_id: to.userId, created_at: new Date().toISOString() });
-  assert.equal(ack?.success, true, `send refused: ${JSON.stringify(ack)}`);
-  return (await confirmed).realMessage;
-}
+const send = (user, to, content) => sendConfirmed(server, user, room(user, to), content, { receiver_id: to.userId });
 
 async function openChat(user, partner, { size } = {}) {
-  const page = await env.newPage({ size, initScript: `localStorage.setItem('authToken', ${JSON.stringify(user.token)});` });
-  await page.goto(env.url(`chat.html?userId=${partner.userId}`));
-  await page.waitForFunction(() => Number(document.getElementById('messages-container')?.dataset.loads || 0) >= 1 && window.chatController?.socket?.connected);
+  const page = await openChatPage(env, user, `userId=${partner.userId}`, { size });
   // Every toast text the page shows, in order.
   await page.evaluate(() => {
     window.__toasts = [];
@@ -42,13 +32,11 @@ before(async () => {
   if (skip) return;
   env = await startBrowserEnv();
   server = env.server;
-  for (const name of ['ana', 'bea', 'eva']) users[name] = await server.registerUser({ username: name[0].toUpperCase() + name.slice(1) });
-  await befriend(server, users.ana, users.bea);
-  await befriend(server, users.ana, users.eva);
+  Object.assign(users, await registerFriends(server, ['ana', 'bea', 'eva'], [['ana', 'bea'], ['ana', 'eva']]));
 });
 
 after(async () => {
-  for (const u of Object.values(users)) u.socket?.disconnect();
+  disconnectAll(users);
   await env?.stop();
 });
 

@@ -4,7 +4,8 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowserEnv, missingRequirement, waitForText } from './helpers/browser.mjs';
-import { befriend, createGroup, sendText, sql, waitFor } from '../server/features/chat-fixture.mjs';
+import { createGroup, sql } from '../server/features/chat-fixture.mjs';
+import { registerFriends, sendConfirmed, room, disconnectAll } from './helpers/chat.mjs';
 
 const skip = missingRequirement();
 const NARROW = { width: 720, height: 900 };
@@ -30,21 +31,15 @@ let server;
 const users = {};
 let groupId;
 
-const room = (a, b) => [String(a.userId), String(b.userId)].sort().join('-');
-
 async function socketOf(user) {
   user.socket ??= await server.connectSocket({ token: user.token, type: 'embed-chat.html' });
   return user.socket;
 }
 
 // Sends like a conversation page; resolves with the confirmed record. `to` is a user or {groupId}.
-async function say(from, to, content) {
-  await socketOf(from);
-  const target = to.groupId ? { roomName: `group_${to.groupId}`, extra: { group_id: to.groupId } } : { roomName: room(from, to), extra: { receiver_id: to.userId } };
-  const confirmed = waitFor(from.socket, 'message_confirmed');
-  const ack = await sendText(from, target.roomName, content, target.extra);
-  assert.equal(ack?.success, true, `send refused: ${JSON.stringify(ack)}`);
-  return (await confirmed).realMessage;
+function say(from, to, content) {
+  if (to.groupId) return sendConfirmed(server, from, `group_${to.groupId}`, content, { group_id: to.groupId }, 'embed-chat.html');
+  return sendConfirmed(server, from, room(from, to), content, { receiver_id: to.userId }, 'embed-chat.html');
 }
 
 // The list page of `user`, once its first page is drawn and its connection is up.
@@ -66,11 +61,8 @@ before(async () => {
   if (skip) return;
   env = await startBrowserEnv({ viewport: NARROW });
   server = env.server;
-  for (const name of ['ana', 'bea', 'cai', 'dan']) users[name] = await server.registerUser({ username: name[0].toUpperCase() + name.slice(1) });
-  const { ana, bea, cai, dan } = users;
-  await befriend(server, ana, bea);
-  await befriend(server, ana, cai);
-  await befriend(server, ana, dan);
+  Object.assign(users, await registerFriends(server, ['ana', 'bea', 'cai', 'dan'], [['ana', 'bea'], ['ana', 'cai'], ['ana', 'dan']]));
+  const { ana, bea, cai } = users;
   await say(bea, ana, 'hola Ana');
   const made = await createGroup(server, ana, { name: 'Los Cracks', members: [bea, cai] });
   assert.equal(made.body?.success, true, JSON.stringify(made.body));
@@ -78,7 +70,7 @@ before(async () => {
 });
 
 after(async () => {
-  for (const u of Object.values(users)) u.socket?.disconnect();
+  disconnectAll(users);
   await env?.stop();
 });
 

@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { startBrowserEnv, missingRequirement, waitForText, SHARED_DIR } from './helpers/browser.mjs';
-import { befriend, createGroup, sendText } from '../server/features/chat-fixture.mjs';
+import { createGroup } from '../server/features/chat-fixture.mjs';
+import { registerFriends, sendConfirmed, room, disconnectAll } from './helpers/chat.mjs';
 
 const skip = missingRequirement();
 const WIDE = { width: 1280, height: 800 };
@@ -17,14 +18,7 @@ let server;
 const users = {};
 let groupId;
 
-const room = (a, b) => [String(a.userId), String(b.userId)].sort().join('-');
-
-async function say(from, to, content) {
-  from.socket ??= await server.connectSocket({ token: from.token, type: 'embed-chat.html' });
-  const ack = await sendText(from, room(from, to), content, { receiver_id: to.userId });
-  assert.equal(ack?.success, true, `send refused: ${JSON.stringify(ack)}`);
-  return ack;
-}
+const say = (from, to, content) => sendConfirmed(server, from, room(from, to), content, { receiver_id: to.userId }, 'embed-chat.html');
 
 // The master page of `user` at `size`, once the list frame has drawn its first page.
 async function openMaster(user, size = WIDE) {
@@ -58,10 +52,8 @@ before(async () => {
   if (skip) return;
   env = await startBrowserEnv({ viewport: WIDE });
   server = env.server;
-  for (const name of ['ana', 'bea', 'cai']) users[name] = await server.registerUser({ username: name[0].toUpperCase() + name.slice(1) });
+  Object.assign(users, await registerFriends(server, ['ana', 'bea', 'cai'], [['ana', 'bea'], ['ana', 'cai']]));
   const { ana, bea, cai } = users;
-  await befriend(server, ana, bea);
-  await befriend(server, ana, cai);
   await say(bea, ana, 'hola Ana, ¿jugamos?');
   const made = await createGroup(server, ana, { name: 'Los Cracks', members: [bea, cai] });
   assert.equal(made.body?.success, true, JSON.stringify(made.body));
@@ -69,7 +61,7 @@ before(async () => {
 });
 
 after(async () => {
-  for (const u of Object.values(users)) u.socket?.disconnect();
+  disconnectAll(users);
   await env?.stop();
 });
 

@@ -5,7 +5,8 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowserEnv, missingRequirement, waitForText } from './helpers/browser.mjs';
-import { befriend, createGroup, waitFor } from '../server/features/chat-fixture.mjs';
+import { createGroup } from '../server/features/chat-fixture.mjs';
+import { registerFriends, sendConfirmed, openChat as openChatPage, room, disconnectAll } from './helpers/chat.mjs';
 
 const skip = missingRequirement();
 
@@ -13,28 +14,12 @@ let env;
 let server;
 const users = {};
 
-async function openChat(user, query, { size = { width: 1000, height: 720 } } = {}) {
-  const page = await env.newPage({ size, initScript: `localStorage.setItem('authToken', ${JSON.stringify(user.token)});` });
-  await page.goto(env.url(`chat.html?${query}`));
-  await page.waitForFunction(() => Number(document.getElementById('messages-container')?.dataset.loads || 0) >= 1
-    && window.chatController?.socket?.connected);
-  return page;
-}
-
-// A socket of `user` sending like a conversation page; resolves with the confirmed record.
-async function send(user, roomName, content) {
-  user.socket ??= await server.connectSocket({ token: user.token });
-  const message_id = `temp-${Date.now()}-${Math.random()}`;
-  const confirmed = waitFor(user.socket, 'message_confirmed', (p) => p.tempId === message_id);
-  const ack = await user.socket.emitWithAck('send_message', { message_id, content, roomName, created_at: new Date().toISOString() });
-  assert.equal(ack?.success, true, `send refused: ${JSON.stringify(ack)}`);
-  return (await confirmed).realMessage;
-}
+const openChat = (user, query, { size = { width: 1000, height: 720 } } = {}) => openChatPage(env, user, query, { size });
+const send = (user, roomName, content) => sendConfirmed(server, user, roomName, content);
 
 // Finite animations (a dialog opening, a badge fading in) are over, so screenshots show the end state.
 const animationsDone = (page) => page.waitForFunction(() => document.getAnimations()
   .every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity));
-const room = (a, b) => [String(a.userId), String(b.userId)].sort().join('-');
 const readers = (page, messageId) => page.$$eval(`#msg-${messageId} .read-receipts .stack-avatar-wrap`, (els) => els.map((e) => e.dataset.userId));
 const badgeState = (page, messageId) => page.$$eval(`#msg-${messageId} .reaction-badge`, (els) => els.map((b) => ({
   emoji: b.dataset.emoji, count: b.querySelector('.reaction-count')?.textContent ?? '1', mine: b.classList.contains('is-mine'),
@@ -44,14 +29,11 @@ before(async () => {
   if (skip) return;
   env = await startBrowserEnv();
   server = env.server;
-  for (const name of ['lia', 'max', 'noa']) users[name] = await server.registerUser({ username: name[0].toUpperCase() + name.slice(1) });
-  await befriend(server, users.lia, users.max);
-  await befriend(server, users.lia, users.noa);
-  await befriend(server, users.max, users.noa);
+  Object.assign(users, await registerFriends(server, ['lia', 'max', 'noa'], [['lia', 'max'], ['lia', 'noa'], ['max', 'noa']]));
 });
 
 after(async () => {
-  for (const u of Object.values(users)) u.socket?.disconnect();
+  disconnectAll(users);
   await env?.stop();
 });
 

@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { readdir, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { startBrowserEnv, missingRequirement, waitForText, storageItem } from './helpers/browser.mjs';
-import { befriend, createGroup, sql, waitFor } from '../server/features/chat-fixture.mjs';
+import { befriend, createGroup, sql } from '../server/features/chat-fixture.mjs';
+import { registerFriends, sendConfirmed, historyLoaded, openChat as openChatPage, room, disconnectAll } from './helpers/chat.mjs';
 
 const skip = missingRequirement();
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==', 'base64');
@@ -16,44 +17,20 @@ let env;
 let server;
 const users = {};
 
-// A page of `user` on "chat.html" + query, once its history is drawn and its connection is up.
-async function openChat(user, query, { size } = {}) {
-  const page = await env.newPage({ size, initScript: `localStorage.setItem('authToken', ${JSON.stringify(user.token)});` });
-  await page.goto(env.url(`chat.html?${query}`));
-  await loaded(page, 1);
-  return page;
-}
-
-function loaded(page, count) {
-  return page.waitForFunction((n) => Number(document.getElementById('messages-container')?.dataset.loads || 0) >= n
-    && window.chatController?.socket?.connected, count);
-}
-
-// A socket of `user` sending like a conversation page; resolves with the confirmed record.
-async function send(user, roomName, content, extra = {}) {
-  user.socket ??= await server.connectSocket({ token: user.token });
-  const message_id = `temp-${Date.now()}-${Math.random()}`;
-  const confirmed = waitFor(user.socket, 'message_confirmed', (p) => p.tempId === message_id);
-  const ack = await user.socket.emitWithAck('send_message', { message_id, content, roomName, created_at: new Date().toISOString(), ...extra });
-  assert.equal(ack?.success, true, `send refused: ${JSON.stringify(ack)}`);
-  return (await confirmed).realMessage;
-}
-
-const room = (a, b) => [String(a.userId), String(b.userId)].sort().join('-');
+const openChat = (user, query, options) => openChatPage(env, user, query, options);
+const loaded = historyLoaded;
+const send = (user, roomName, content, extra) => sendConfirmed(server, user, roomName, content, extra);
 const bubbleTexts = (page) => page.$$eval('#messages-container .message-bubble .message-text', (els) => els.map((e) => e.textContent));
 
 before(async () => {
   if (skip) return;
   env = await startBrowserEnv();
   server = env.server;
-  for (const name of ['ana', 'bea', 'cai', 'dan']) users[name] = await server.registerUser({ username: name[0].toUpperCase() + name.slice(1) });
-  await befriend(server, users.ana, users.bea);
-  await befriend(server, users.ana, users.cai);
-  await befriend(server, users.bea, users.cai);
+  Object.assign(users, await registerFriends(server, ['ana', 'bea', 'cai', 'dan'], [['ana', 'bea'], ['ana', 'cai'], ['bea', 'cai']]));
 });
 
 after(async () => {
-  for (const u of Object.values(users)) u.socket?.disconnect();
+  disconnectAll(users);
   await env?.stop();
 });
 
