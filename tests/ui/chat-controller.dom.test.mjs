@@ -3,6 +3,7 @@
 import { test, describe, before, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { installDom } from './helpers/dom.mjs';
+import { fakeSocket } from './helpers/doubles.mjs';
 import { useLanguage } from './chat-support.mjs';
 
 installDom({ url: 'http://zephyrnest.test/chat.html?userId=2' });
@@ -17,14 +18,6 @@ const { createHeaderStatus, describeStatus, normaliseStatus } = await import('..
 
 before(() => useLanguage('es'));
 
-function fakeSocket() {
-  const handlers = new Map();
-  return {
-    on: (event, fn) => handlers.set(event, fn),
-    off: (event) => handlers.delete(event),
-    fire: (event, payload) => handlers.get(event)?.(payload),
-  };
-}
 
 const PAGE = `
   <div id="messages"></div>

@@ -4,6 +4,7 @@
 import { test, describe, before, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { installDom } from './helpers/dom.mjs';
+import { fakeSocket } from './helpers/doubles.mjs';
 import { useLanguage } from './chat-support.mjs';
 
 installDom({ url: 'http://zephyrnest.test/chat.html?groupId=9' });
@@ -43,18 +44,6 @@ before(() => useLanguage('es'));
 
 const MY_ID = 7;
 
-function fakeSocket() {
-  const handlers = new Map();
-  const emitted = [];
-  return {
-    connected: true,
-    emitted,
-    on: (event, fn) => handlers.set(event, fn),
-    off: (event) => handlers.delete(event),
-    emit: (event, payload) => emitted.push([event, payload]),
-    fire: (event, payload) => handlers.get(event)?.(payload),
-  };
-}
 
 function page({ kind = 'group' } = {}) {
   document.body.innerHTML = `

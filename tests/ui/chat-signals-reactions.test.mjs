@@ -4,6 +4,7 @@
 import { test, describe, before, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { installDom } from './helpers/dom.mjs';
+import { fakeSocket } from './helpers/doubles.mjs';
 import { useLanguage } from './chat-support.mjs';
 
 installDom({ url: 'http://zephyrnest.test/chat.html?userId=2' });
@@ -46,18 +47,6 @@ function reactionBackend({ reactOk = true, failDetails = false, details = [] } =
   return calls;
 }
 
-function fakeSocket() {
-  const handlers = new Map();
-  const emitted = [];
-  return {
-    connected: true,
-    emitted,
-    on: (event, fn) => handlers.set(event, fn),
-    off: (event) => handlers.delete(event),
-    emit: (event, payload) => emitted.push([event, payload]),
-    fire: (event, payload) => handlers.get(event)?.(payload),
-  };
-}
 
 const vibrations = [];
 Object.defineProperty(navigator, 'vibrate', { value: (ms) => vibrations.push(ms), configurable: true });

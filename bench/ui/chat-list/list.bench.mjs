@@ -3,20 +3,11 @@
 // redrawing the whole list for it (the ratio is the figure). Runs in Debian's Chromium.
 //
 //   node bench/ui/chat-list/list.bench.mjs [--runs 7]
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { extname, join, normalize, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { servePages, launchChromium, median, argNumber } from '../harness.mjs';
 import { mixedMessages } from '../chat/fixtures.mjs';
 
-const ROOT = fileURLToPath(new URL('../../..', import.meta.url));
-const UI = join(ROOT, 'shared');
-const RUNS = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 7;
+const RUNS = argNumber('runs', 7);
 const COUNT = 500;
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.json': 'application/json', '.svg': 'image/svg+xml' };
-const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'];
 
 const BENCH_PAGE = `<!DOCTYPE html><html lang="es" data-theme="purple" data-mode="dark"><head><meta charset="utf-8">
 <link rel="stylesheet" href="/css/global.css"><link rel="stylesheet" href="/css/components.css"><link rel="stylesheet" href="/css/chat_list.css">
@@ -59,26 +50,13 @@ function conversations(count) {
   });
 }
 
-function serve(request, response) {
-  const pathname = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  if (pathname === '/__bench.html') return response.writeHead(200, { 'content-type': 'text/html' }).end(BENCH_PAGE);
-  const path = normalize(join(UI, pathname));
-  if (!path.startsWith(UI + sep)) return response.writeHead(403).end();
-  if (pathname.startsWith('/app/uploads/')) return response.writeHead(204).end();
-  readFile(path).then(
-    (body) => response.writeHead(200, { 'content-type': TYPES[extname(path)] || 'application/octet-stream' }).end(body),
-    () => response.writeHead(404).end(),
-  );
-}
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (v) => `${v.toFixed(2)} ms`;
 
 async function main() {
-  const server = createServer(serve);
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const origin = `http://127.0.0.1:${server.address().port}`;
-  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_BIN || '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  const server = await servePages(BENCH_PAGE);
+  const { origin } = server;
+  const browser = await launchChromium();
   try {
     const page = await (await browser.newContext({ viewport: { width: 720, height: 900 }, locale: 'es-ES' })).newPage();
     await page.addInitScript((o) => { window.__ZN_BACKEND_ORIGIN__ = o; }, origin);

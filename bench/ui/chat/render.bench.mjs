@@ -4,19 +4,10 @@
 // node count of the list after 1,000 messages. Runs in Debian's Chromium and prints the figures.
 //
 //   node bench/ui/chat/render.bench.mjs [--runs 5]
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { extname, join, normalize, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { servePages, launchChromium, median, argNumber } from '../harness.mjs';
 import { mixedMessages } from './fixtures.mjs';
 
-const ROOT = fileURLToPath(new URL('../../..', import.meta.url));
-const UI = join(ROOT, 'shared');
-const RUNS = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 5;
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css', '.json': 'application/json', '.svg': 'image/svg+xml', '.png': 'image/png' };
-const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'];
+const RUNS = argNumber('runs', 5);
 
 const BENCH_PAGE = `<!DOCTYPE html><html lang="es" data-theme="purple" data-mode="dark"><head><meta charset="utf-8">
 <link rel="stylesheet" href="/css/global.css"><link rel="stylesheet" href="/css/components.css"><link rel="stylesheet" href="/css/chat.css">
@@ -85,27 +76,13 @@ window.bench = {
 };
 </script></body></html>`;
 
-function serve(request, response) {
-  const pathname = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  if (pathname === '/__bench.html') return response.writeHead(200, { 'content-type': 'text/html' }).end(BENCH_PAGE);
-  const path = normalize(join(UI, pathname));
-  if (!path.startsWith(UI + sep)) return response.writeHead(403).end();
-  // Pictures of the fixtures do not exist here: answer them empty so that no time goes to errors.
-  if (pathname.startsWith('/app/uploads/')) return response.writeHead(204).end();
-  readFile(path).then(
-    (body) => response.writeHead(200, { 'content-type': TYPES[extname(path)] || 'application/octet-stream' }).end(body),
-    () => response.writeHead(404).end(),
-  );
-}
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (v) => `${v.toFixed(1)} ms`;
 
 async function main() {
-  const server = createServer(serve);
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const origin = `http://127.0.0.1:${server.address().port}`;
-  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_BIN || '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  const server = await servePages(BENCH_PAGE);
+  const { origin } = server;
+  const browser = await launchChromium();
   const results = [];
   try {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'es-ES' });

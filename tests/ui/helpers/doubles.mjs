@@ -110,3 +110,20 @@ export function scriptedFetch(script) {
   };
   return { fetch: fetchImpl, calls };
 }
+
+/**
+ * A connection stand-in: `emit` records into `emitted`, one handler per event, and `fire(event,
+ * payload)` delivers an event from the "server".
+ */
+export function fakeSocket() {
+  const handlers = new Map();
+  const emitted = [];
+  return {
+    connected: true,
+    emitted,
+    on: (event, fn) => handlers.set(event, fn),
+    off: (event) => handlers.delete(event),
+    emit: (event, payload) => emitted.push([event, payload]),
+    fire: (event, payload) => handlers.get(event)?.(payload),
+  };
+}
