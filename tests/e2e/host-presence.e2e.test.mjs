@@ -2,11 +2,11 @@
 // WebDriver) runs the signed-in home page against the real server; when another X window comes
 // to the front, the page registers that executable with the icon the host extracts and reports
 // it, and the server's history for the user lists it with that icon.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { missingHostRequirement, startXSession, startHostSession, eventually } from './helpers/host.mjs';
-import { startServer, serverBinary } from '../server/helpers/server.mjs';
+import { missingHostRequirement, hostWithServer, eventually } from './helpers/host.mjs';
+import { serverBinary } from '../server/helpers/server.mjs';
 
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 const FOREGROUND_PREFIX = '[GameDetector] 👁️  Foreground: ';
@@ -38,21 +38,9 @@ function missingServer() {
 const skip = missingHostRequirement() || missingTool() || missingServer();
 if (skip) console.log(`# host presence end-to-end test skipped: ${skip}`);
 
-let x;
-let server;
-let user;
-before(async () => {
-  if (skip) return;
-  server = await startServer();
-  user = await server.registerUser();
-  x = await startXSession();
-});
-after(async () => {
-  await x?.stop();
-  await server?.stop();
-});
+const world = hostWithServer(skip);
 
-const xdotool = (...args) => execFileSync('xdotool', args, { env: x.env }).toString().trim();
+const xdotool = (...args) => execFileSync('xdotool', args, { env: world.x.env }).toString().trim();
 
 /** Ids of the visible windows that xdotool finds with `args`. */
 function windows(...args) {
@@ -109,7 +97,7 @@ async function pageDetectorRunning(host) {
 }
 
 async function historyEntry(packageName) {
-  const res = await server.api('/api/apps/history', { token: user.token });
+  const res = await world.server.api('/api/apps/history', { token: world.user.token });
   assert.equal(res.status, 200, res.text);
   return res.body.apps.find((a) => a.package_name === packageName && a.icon_url) ?? null;
 }
@@ -121,12 +109,12 @@ function pngSize(bytes) {
 }
 
 test('focusing another X window puts its executable with its icon in the user\'s history', { skip }, async (t) => {
-  const host = await startHostSession(x, { env: { ZEPHYRNEST_BACKEND_ORIGIN: server.origin } });
+  const host = await world.openHost();
   let terminal;
   try {
     // Signed in through the stored session, then the home page, which starts app presence.
     await eventually(() => host.execute('return Boolean(window.Platform)'), 'the platform facade');
-    await host.execute('localStorage.setItem("authToken", arguments[0]); localStorage.setItem("app-lang", "es");', [user.token]);
+    await host.execute('localStorage.setItem("authToken", arguments[0]); localStorage.setItem("app-lang", "es");', [world.user.token]);
     const home = new URL('home.html', await host.url()).href;
     await host.navigate(home);
     await host.waitForUrl((u) => new URL(u).pathname.endsWith('/home.html'));
@@ -137,7 +125,7 @@ test('focusing another X window puts its executable with its icon in the user\'s
       `the page never started the host's detector:\n${host.output().slice(-40).join('\n')}`,
     );
 
-    terminal = spawn('xterm', ['-T', 'Zephyrnest - Terminal de prueba', '-e', 'sleep', '600'], { env: x.env, stdio: 'ignore' });
+    terminal = spawn('xterm', ['-T', 'Zephyrnest - Terminal de prueba', '-e', 'sleep', '600'], { env: world.x.env, stdio: 'ignore' });
     const terminalWindow = () => windows('--pid', String(terminal.pid))[0];
     const hostWindow = () => windows('--classname', '^zephyrnest$').find((id) => xdotool('getwindowname', id) === 'Zephyrnest');
 
@@ -159,10 +147,10 @@ test('focusing another X window puts its executable with its icon in the user\'s
 
     // The icon was registered in the catalogue and is served as a PNG of the host's icon size.
     assert.match(entry.icon_url, /^\/uploads\/app_icons\/[0-9a-f]{64}\.png$/);
-    const catalogue = await server.api('/api/apps/xterm', { token: user.token });
+    const catalogue = await world.server.api('/api/apps/xterm', { token: world.user.token });
     assert.equal(catalogue.body.found, true);
     assert.equal(catalogue.body.app.icon_url, entry.icon_url);
-    const file = await fetch(server.base + entry.icon_url);
+    const file = await fetch(world.server.base + entry.icon_url);
     assert.equal(file.status, 200);
     assert.match(file.headers.get('content-type'), /^image\/png/);
     const served = pngSize(Buffer.from(await file.arrayBuffer()));

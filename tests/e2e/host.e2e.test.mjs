@@ -1,33 +1,16 @@
 // The pages inside the real desktop host (WebKitGTK under Xvfb, driven by WebDriver) against the
 // real server: the platform facade is the desktop one, and a cold start with a deep link lands
 // on the linked page before anything else runs.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { missingHostRequirement, startXSession, startHostSession, eventually } from './helpers/host.mjs';
+import { missingHostRequirement, hostWithServer, eventually } from './helpers/host.mjs';
 import { missingRequirement } from './helpers/browser.mjs';
-import { startServer } from '../server/helpers/server.mjs';
 
 const skip = missingHostRequirement() || missingRequirement();
 if (skip) console.log(`# host end-to-end tests skipped: ${skip}`);
 
-let x;
-let server;
-let user;
-before(async () => {
-  if (skip) return;
-  server = await startServer();
-  user = await server.registerUser();
-  x = await startXSession();
-});
-after(async () => {
-  await x?.stop();
-  await server?.stop();
-});
-
-/** A host process for one WebDriver session, talking to the test server. */
-function openHost(args = []) {
-  return startHostSession(x, { args, env: { ZEPHYRNEST_BACKEND_ORIGIN: server.origin } });
-}
+const world = hostWithServer(skip);
+const openHost = world.openHost;
 
 test('inside the host the facade is the desktop one and the host answers its version', { skip }, async () => {
   const host = await openHost();
@@ -37,7 +20,7 @@ test('inside the host the facade is the desktop one and the host answers its ver
     const info = await host.executeAsync('const done = arguments[arguments.length - 1]; Platform.app.getInfo().then(done, (e) => done(String(e)));');
     assert.deepEqual(info, { name: 'Zephyrnest', version: '1.0.4', platform: 'desktop' });
     // Leave a session behind for the next start of the host.
-    await host.execute('localStorage.setItem("authToken", arguments[0]); localStorage.removeItem("app_last_visited_path");', [user.token]);
+    await host.execute('localStorage.setItem("authToken", arguments[0]); localStorage.removeItem("app_last_visited_path");', [world.user.token]);
   } finally {
     await host.stop();
   }

@@ -7,6 +7,7 @@
 //   await driver.execute('return window.Platform.name');
 //   driver.output();  // the host's log lines so far
 //   await driver.stop(); await x.stop();
+import { before, after } from 'node:test';
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, mkdir, rm, chmod } from 'node:fs/promises';
@@ -169,4 +170,28 @@ export async function startHostSession(x, { args = [], env = {} } = {}) {
       await stopChild(driver);
     },
   };
+}
+
+/**
+ * The set-up of a host test file: before its tests, the real server with one registered user and
+ * an X session; after them, both stopped. Returns the object that holds `server`, `user` and `x`
+ * once they exist, and `openHost(args)` for a host talking to that server. Nothing starts when
+ * `skip` is set.
+ */
+export function hostWithServer(skip) {
+  const world = {
+    openHost: (args = []) => startHostSession(world.x, { args, env: { ZEPHYRNEST_BACKEND_ORIGIN: world.server.origin } }),
+  };
+  before(async () => {
+    if (skip) return;
+    const { startServer } = await import('../../server/helpers/server.mjs');
+    world.server = await startServer();
+    world.user = await world.server.registerUser();
+    world.x = await startXSession();
+  });
+  after(async () => {
+    await world.x?.stop();
+    await world.server?.stop();
+  });
+  return world;
 }
