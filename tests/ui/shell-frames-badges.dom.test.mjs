@@ -94,7 +94,7 @@ describe('frames on the page', () => {
     await frames.applyEquippedFrames();
     assert.equal(frameSrc(menu), `${API}/uploads/frames/gold.png`);
     const frame = wrapOf(menu).querySelector('.avatar-frame');
-    assert.equal(frame.style.width, '74px');
+    assert.equal(frame.style.width, 'calc(100% + 10px)');
     assert.equal(frame.getAttribute('alt'), '');
     assert.equal(wrapOf(menu).lastElementChild, frame, 'the frame comes after the avatar');
 

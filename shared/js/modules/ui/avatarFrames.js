@@ -52,13 +52,13 @@ function decorateAvatar(img, frame) {
     if (current.getAttribute('src') !== src) current.src = src;
     return;
   }
-  const size = img.getBoundingClientRect().width || img.width || 0;
   const picture = document.createElement('img');
   picture.className = 'avatar-frame';
   picture.alt = '';
   picture.draggable = false;
   picture.src = src;
-  if (size) picture.style.width = picture.style.height = `${size + FRAME_EXTRA_PX}px`;
+  // Sized from the wrapper (as large as the avatar), so an avatar not laid out yet gets it right too.
+  picture.style.width = picture.style.height = `calc(100% + ${FRAME_EXTRA_PX}px)`;
   if (wrapper) {
     wrapper.append(picture);
     return;
