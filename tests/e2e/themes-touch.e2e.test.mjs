@@ -16,8 +16,8 @@ const PALETTE = {
 const LIBRARY = [{ id: 'lib-2', colors: PALETTE }, { id: 'lib-1', colors: { ...PALETTE, '--color-accent': '#00AAFF' } }];
 
 /** The themes page on a touch screen, signed in, with `storage` in place; vibrations are recorded. */
-async function openTouchThemes(storage = {}) {
-  const context = await env.browser.newContext({ viewport: { width: 420, height: 800 }, locale: 'es-ES', hasTouch: true, isMobile: false });
+async function openTouchThemes(storage = {}, viewport = { width: 420, height: 800 }) {
+  const context = await env.browser.newContext({ viewport, locale: 'es-ES', hasTouch: true, isMobile: false });
   context.setDefaultTimeout(WAIT_TIMEOUT_MS);
   context.setDefaultNavigationTimeout(WAIT_TIMEOUT_MS);
   await context.addInitScript(() => {
@@ -94,6 +94,31 @@ describe('themes page on a touch screen', { skip }, () => {
     assert.equal(await page.locator('.theme-entry-menu').count(), 1);
     assert.deepEqual(await menuAt(page), { left: late.point.x, top: late.point.y });
     assert.deepEqual(await vibrations(page), [50]);
+    await page.closeAll();
+  });
+
+  test('near the edges the menu is kept 160 px from the right and 80 px from the bottom; lifting the finger on it picks nothing', async () => {
+    const page = await openTouchThemes({ 'app-theme-library': LIBRARY }, { width: 300, height: 260 });
+    // The circle right of the middle, scrolled to the bottom of the window.
+    const target = await page.$$eval('#theme-list .theme-circle', (circles) => {
+      const right = circles.filter((c) => c.getBoundingClientRect().left > innerWidth / 2 && c.dataset.themeId?.startsWith('lib-'));
+      return right[0]?.dataset.themeId ?? null;
+    });
+    assert.ok(target, 'a library entry lies right of the middle');
+    await page.$eval(circle(target), (c) => c.scrollIntoView({ block: 'end' }));
+    const press = await page.press(circle(target));
+    await page.waitForSelector('.theme-entry-menu');
+    await press.lift();
+    const size = await page.evaluate(() => [innerWidth, innerHeight]);
+    assert.ok(press.point.x > size[0] - 160 && press.point.y > size[1] - 80, `the press ${JSON.stringify(press.point)} is near both edges of ${size}`);
+    assert.deepEqual(await menuAt(page), { left: size[0] - 160, top: size[1] - 80 });
+    // The menu opened under the finger: the lift is no tap on one of its items.
+    assert.equal(JSON.parse(await storageItem(page, 'app-theme-library')).length, 2);
+    assert.equal(await page.locator('.theme-dialog').count(), 0);
+    // The next tap on the pressed circle closes the menu and chooses its theme.
+    await page.tap(circle(target));
+    await page.waitForFunction((id) => localStorage.getItem('app-theme') === id, target);
+    assert.equal(await page.locator('.theme-entry-menu').count(), 0);
     await page.closeAll();
   });
 

@@ -53,9 +53,14 @@ function cornerPicture(id, settings) {
   return img;
 }
 
+// The click a touch sends when it is lifted after a long press belongs to that press: it must
+// neither choose the theme nor hit an item of the menu that opened under the finger.
+const isPressClick = (circle, event) => event.pointerId === undefined || circle.dataset.longPressed === String(event.pointerId);
+
 function attachEntryMenu(circle, id) {
   let timer = null;
-  const open = (x, y) => showEntryMenu(x, y, {
+  const open = (x, y, pressPointer) => showEntryMenu(x, y, {
+    pressPointer,
     onEdit: () => editEntry(id),
     onDelete: async () => {
       await state.deleteLibraryTheme(id);
@@ -68,11 +73,12 @@ function attachEntryMenu(circle, id) {
   });
   circle.addEventListener('pointerdown', (event) => {
     if (event.button !== 0 || event.pointerType === 'mouse') return;
+    clearTimeout(timer);
     timer = setTimeout(() => {
       timer = null;
-      circle.dataset.longPressed = 'true';
+      circle.dataset.longPressed = String(event.pointerId);
       navigator.vibrate?.(50);
-      open(event.clientX, event.clientY);
+      open(event.clientX, event.clientY, event.pointerId);
     }, LONG_PRESS_MS);
   });
   for (const type of ['pointerup', 'pointerleave', 'pointercancel']) {
@@ -88,10 +94,11 @@ function themeCircle(id, bands, { label, library = false } = {}) {
     dataset: { themeId: id },
     attrs: { role: 'listitem', 'aria-pressed': String(current), title: label || id },
     on: {
-      click: () => {
+      click: (event) => {
         if (circle.dataset.longPressed) {
+          const fromPress = isPressClick(circle, event);
           delete circle.dataset.longPressed;
-          return;
+          if (fromPress) return;
         }
         pickTheme(id);
       },

@@ -30,8 +30,11 @@ export function showTrialWarning({ onSave, onCancel }) {
   });
 }
 
-/** The small menu of a library entry at the pointer, kept inside the window. */
-export function showEntryMenu(x, y, { onEdit, onDelete }) {
+/**
+ * The small menu of a library entry at the pointer, kept inside the window. `pressPointer` is the
+ * touch that opened it: the click that touch sends when lifted is not a choice of an item.
+ */
+export function showEntryMenu(x, y, { onEdit, onDelete, pressPointer }) {
   document.querySelector('.theme-entry-menu')?.remove();
   const close = () => {
     menu.remove();
@@ -39,7 +42,14 @@ export function showEntryMenu(x, y, { onEdit, onDelete }) {
   };
   const outside = (event) => { if (!menu.contains(event.target)) close(); };
   const item = (label, handler, cls) => el('button', {
-    type: 'button', className: `theme-menu-item ${cls}`, attrs: { role: 'menuitem' }, on: { click: () => { close(); handler(); } },
+    type: 'button', className: `theme-menu-item ${cls}`, attrs: { role: 'menuitem' },
+    on: {
+      click: (event) => {
+        if (pressPointer !== undefined && event.pointerId === pressPointer) return;
+        close();
+        handler();
+      },
+    },
   }, label);
   const menu = el('div', { className: 'theme-entry-menu', attrs: { role: 'menu' } },
     item(`✏️ ${t('tm_edit')}`, onEdit, 'is-edit'), item(`🗑️ ${t('tm_delete')}`, onDelete, 'is-delete'));
