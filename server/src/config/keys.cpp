@@ -7,6 +7,10 @@ const std::vector<KeyInfo>& known_keys() {
         // [server]
         {"server", "io_threads", "0",
          "Threads that run network I/O and request handlers; 0 = one per CPU core (at least 2)."},
+        {"server", "blocking_threads", "2",
+         "Threads that hash and check passwords (sign-in, registration, password reset), so that this\n"
+         "work never holds up the network threads. 0 = do it on the network threads. Beyond 64 waiting\n"
+         "requests per thread, such a request answers 503 \"SERVER_BUSY\"."},
         {"server", "dev", "false",
          "Development mode (also switched on by --dev): every mailed code is also written to the log."},
         {"server", "public_dir", "",

@@ -28,6 +28,7 @@ struct Route {
     std::string pattern;
     std::vector<std::string> segments;  // literal, ":name" or "*" (last only)
     Handler handler;
+    RouteOptions options;
 
     bool matches(const std::vector<std::string_view>& parts,
                  std::map<std::string, std::string>* params) const {
@@ -87,7 +88,7 @@ struct Router::Impl {
 Router::Router() : impl_(std::make_unique<Impl>()) {}
 Router::~Router() = default;
 
-void Router::add(std::string method, std::string pattern, Handler handler) {
+void Router::add(std::string method, std::string pattern, Handler handler, RouteOptions options) {
     if (pattern.empty() || pattern.front() != '/')
         throw std::invalid_argument("route pattern must start with '/': " + pattern);
     Route r;
@@ -108,6 +109,7 @@ void Router::add(std::string method, std::string pattern, Handler handler) {
     r.method = std::move(method);
     r.pattern = std::move(pattern);
     r.handler = std::move(handler);
+    r.options = options;
     impl_->routes.push_back(std::move(r));
 }
 
@@ -149,6 +151,12 @@ Router::Match Router::match(Request& req) const {
     if (!r) return path_known ? Match::wrong_method : Match::none;
     r->matches(parts, &req.params);
     return Match::found;
+}
+
+bool Router::blocking(const Request& req) const {
+    bool path_known = false;
+    const Route* r = select_route(impl_->routes, req, split_path(req.path), path_known);
+    return r && r->options.blocking;
 }
 
 std::optional<Response> Router::dispatch_known(Request& req) const {

@@ -3,7 +3,9 @@
 // ":name" parameters, optionally ending in "*" (matches any rest, available as param "*").
 //   router.use(log_requests);                                   // runs for every routed request
 //   router.add("GET", "/app/api/user/me", chain({require_auth, suspension_gate}, get_me));
-// Handlers run synchronously on an I/O thread and must be thread-safe. A thrown http::Error
+// Handlers run synchronously on an I/O thread and must be thread-safe. A route whose handler does
+// slow CPU work (password hashing) is added with {.blocking = true}: the HTTP server then runs it,
+// middlewares included, on its blocking pool while the connection waits. A thrown http::Error
 // becomes its JSON error; any other exception a 500 with a generic message (details are logged).
 #include <functional>
 #include <memory>
@@ -25,6 +27,11 @@ using Middleware = std::function<Response(Request&, const Next& next)>;
 // Wraps a handler in middlewares; the first one listed runs first.
 Handler chain(std::vector<Middleware> middlewares, Handler handler);
 
+struct RouteOptions {
+    // The handler blocks for a long time (e.g. hashes a password): keep it off the I/O threads.
+    bool blocking = false;
+};
+
 class Router {
 public:
     Router();
@@ -33,13 +40,15 @@ public:
     Router& operator=(const Router&) = delete;
 
     // Registers a route. Throws std::invalid_argument for a malformed pattern or a duplicate.
-    void add(std::string method, std::string pattern, Handler handler);
+    void add(std::string method, std::string pattern, Handler handler, RouteOptions options = {});
     // Adds a middleware that runs, in order of addition, before every matched route.
     void use(Middleware middleware);
 
     enum class Match { found, wrong_method, none };
     // Looks the request up; on `found` fills req.params.
     Match match(Request& req) const;
+    // True when the request's route was added as blocking (false for unknown paths).
+    bool blocking(const Request& req) const;
     // Runs the matched route through the middlewares. Unknown paths answer 404 and known
     // paths with another method 405, both as JSON errors.
     Response dispatch(Request& req) const;

@@ -27,6 +27,7 @@ struct HttpServer::Impl {
     // wake-up of another thread, and a broadcast posts once per thread, not once per connection.
     std::vector<std::unique_ptr<asio::io_context>> contexts;
     std::vector<Guard> guards;
+    std::unique_ptr<BlockingPool> blocking;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::signal_set> signals;
     std::uint16_t port = 0;
@@ -41,6 +42,7 @@ struct HttpServer::Impl {
 
     ~Impl() {
         stop();
+        if (blocking) blocking->shutdown();  // jobs use the site and post to the contexts
         for (auto& m : site->realtime) m.endpoint->shutdown();
         signals.reset();
         acceptor.reset();
@@ -71,6 +73,11 @@ struct HttpServer::Impl {
 
 HttpServer::HttpServer(ServerOptions options, Router& router) : impl_(std::make_unique<Impl>(options.threads)) {
     impl_->site->cors = CorsPolicy(options.cors_origins);
+    if (options.blocking_threads > 0) {
+        impl_->blocking = std::make_unique<BlockingPool>(
+            options.blocking_threads, std::size_t(options.blocking_threads) * options.blocking_jobs_per_thread);
+        impl_->site->blocking = impl_->blocking.get();
+    }
     impl_->site->options = std::move(options);
     impl_->site->router = &router;
 }
@@ -119,6 +126,8 @@ void HttpServer::run() {
         threads.emplace_back([c = impl_->contexts[i].get()] { c->run(); });
     impl_->contexts.front()->run();
     for (auto& t : threads) t.join();
+    // The caller may destroy what the handlers use as soon as this returns.
+    if (impl_->blocking) impl_->blocking->shutdown();
 }
 
 void HttpServer::stop_on_signals() {

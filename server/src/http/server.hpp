@@ -33,6 +33,11 @@ struct ServerOptions {
     std::chrono::seconds body_timeout{300};                 // to receive the whole body
     std::chrono::seconds idle_timeout{75};                  // keep-alive wait between requests
     bool log_requests = false;                              // one line per request on stderr
+    // Threads that run the routes added as blocking (Router RouteOptions); 0 runs them on the I/O
+    // threads. Beyond `blocking_jobs_per_thread` waiting or running requests per thread, such a
+    // route answers 503 "SERVER_BUSY".
+    unsigned blocking_threads = 2;
+    std::size_t blocking_jobs_per_thread = 64;
 };
 
 class HttpServer {
@@ -54,7 +59,8 @@ public:
     void listen();
     // The port actually bound (after listen()).
     std::uint16_t port() const;
-    // Runs the I/O threads until stop(); calls listen() first if needed. Blocks.
+    // Runs the I/O threads until stop(); calls listen() first if needed. Blocks. Before it returns,
+    // every blocking route already accepted has run to its end (its answer is no longer sent).
     void run();
     // Stops on SIGINT or SIGTERM (call before run()).
     void stop_on_signals();

@@ -143,7 +143,28 @@ private:
             });
             return;
         }
+        if (site_->blocking && site_->router->blocking(req)) return answer_on_pool(std::move(req));
         send(site_->answer(req));
+    }
+
+    // Runs a blocking route on the pool; the connection reads nothing more until the answer is
+    // written back here, on the session's own executor, so pipelined requests keep their order.
+    void answer_on_pool(Request req) {
+        auto job = [self = shared_from_this(), ex = stream_.get_executor(),
+                    req = std::make_shared<Request>(std::move(req))]() mutable {
+            Response r;
+            try {
+                r = self->site_->answer(*req);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "[http] %s %s failed: %s\n", req->method.c_str(), req->path.c_str(), e.what());
+                r = json_error(500, "Error interno del servidor", "INTERNAL");
+            }
+            asio::post(ex, [self = std::move(self), r = std::move(r)]() mutable { self->send(std::move(r)); });
+        };
+        if (site_->blocking->try_submit(std::move(job))) return;
+        Response busy = json_error(503, "El servidor está ocupado. Inténtalo de nuevo en unos segundos.", "SERVER_BUSY");
+        busy.set_header("Retry-After", "2");
+        send(std::move(busy));
     }
 
     void hand_over_upgrade() {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/blocking_pool.hpp"
 #include "http/cors.hpp"
 #include "http/realtime_endpoint.hpp"
 #include "http/router.hpp"
@@ -31,6 +32,7 @@ struct Site {
     CorsPolicy cors{{}};
     std::vector<StaticMount> statics;     // longest prefix first
     std::vector<RealtimeMount> realtime;
+    BlockingPool* blocking = nullptr;     // null: blocking routes run on the I/O threads
 
     const RealtimeMount* realtime_for(std::string_view path) const;
     // The answer for a routed or static request (never the realtime path).

@@ -78,6 +78,7 @@ int run(const serve::ServeArgs& args) {
     opts.body_timeout = std::chrono::seconds(cfg.integer("http.body_timeout_seconds"));
     opts.idle_timeout = std::chrono::seconds(cfg.integer("http.idle_timeout_seconds"));
     opts.log_requests = log::debug_enabled("http");
+    opts.blocking_threads = unsigned(std::max<std::int64_t>(cfg.integer("server.blocking_threads"), 0));
 
     http::Router router;
     http::HttpServer server(opts, router);

@@ -30,11 +30,14 @@ void install_routes(const Services& s, http::Router& router) {
     const auto limited = [&s](const LimitRule& rule, http::Handler h) {
         return http::chain({rate_limit(s, rule)}, std::move(h));
     };
+    // Routes that hash or check a password run off the I/O threads.
+    constexpr http::RouteOptions hashes{.blocking = true};
 
     router.add("POST", "/app/api/auth/login", limited(login_limit, [&s](http::Request& req) {
                    const auto body = http::parse_json_object(req);
                    return http::json_ok(login(s, text_field(body, "email"), text_field(body, "password")));
-               }));
+               }),
+               hashes);
 
     router.add("POST", "/app/api/auth/send-verification", limited(code_limit, [&s](http::Request& req) {
                    const auto body = http::parse_json_object(req);
@@ -50,7 +53,8 @@ void install_routes(const Services& s, http::Router& router) {
                    r.username = text_field(body, "username");
                    r.accepted_terms_at = text_field(body, "acceptedTermsAt");
                    return http::json_ok(register_account(s, r));
-               }));
+               }),
+               hashes);
 
     router.add("POST", "/app/api/auth/forgot-password", limited(code_limit, [&s](http::Request& req) {
                    const auto body = http::parse_json_object(req);
@@ -61,7 +65,8 @@ void install_routes(const Services& s, http::Router& router) {
                    const auto body = http::parse_json_object(req);
                    return http::json_ok(reset_password(s, text_field(body, "email"), text_field(body, "code"),
                                                        text_field(body, "newPassword")));
-               }));
+               }),
+               hashes);
 
     router.add("POST", "/app/api/auth/google", [](http::Request&) -> http::Response {
         throw http::Error(400, "El inicio de sesión con Google no está configurado en este servidor.",
