@@ -1,6 +1,6 @@
 // The shell on the real server's pages in Chromium: the own avatar frame around the side menu's
 // avatar (and none for a frame address an image must not load), and the badge dialog for a badge
-// granted while away, marked seen on the server when it is closed.
+// granted while away (marked seen on the server when it is closed) or while the page is open.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowserEnv, missingRequirement, waitForText } from './helpers/browser.mjs';
@@ -66,6 +66,23 @@ describe('shell frames and badges in Chromium', { skip }, () => {
     assert.deepEqual(await sql(env.server, `SELECT is_seen FROM user_badges WHERE user_id = ${Number(user.userId)}`), [{ is_seen: 1 }]);
     const again = await env.server.api('/api/badges/unseen', { token: user.token });
     assert.deepEqual(again.body?.badges, [], 'the next page finds nothing new');
+    await page.context().close();
+  });
+
+  test('a badge granted while the page is open is shown at once', async () => {
+    const user = await env.server.registerUser();
+    const page = await env.newPage();
+    await env.seedStorage(page, { authToken: user.token });
+    // The listener is in place once the page has asked for unseen badges.
+    const asked = page.waitForResponse((r) => r.url().endsWith('/api/badges/unseen'));
+    await page.goto(env.url('home.html'));
+    await (await asked).finished();
+    const [{ id: badgeId }] = await sql(env.server, `INSERT INTO badges (name, description, image_url, created_at) VALUES ('Constante', '', '/assets/images/logo.svg', 0) RETURNING id`);
+    const badge = JSON.stringify([{ id: badgeId, name: 'Constante', description: '', image_url: '/assets/images/logo.svg' }]);
+    await sql(env.server, `INSERT INTO user_badges (user_id, badge_id, granted_at) VALUES (${Number(user.userId)}, ${Number(badgeId)}, 0)`);
+    await sql(env.server, `INSERT INTO event_outbox (user_id, event, args_json, created_at) VALUES (${Number(user.userId)}, 'badge_unlocked', ${quote(badge)}, 0)`);
+    assert.equal(await waitForText(page, '.badge-modal .badge-modal-name', 'Constante'), 'Constante');
+    assert.equal(await page.isVisible('.badge-modal'), true);
     await page.context().close();
   });
 });
