@@ -1,5 +1,6 @@
 #include "http/router.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -83,6 +84,7 @@ Handler chain(std::vector<Middleware> middlewares, Handler handler) {
 struct Router::Impl {
     std::vector<Route> routes;
     std::vector<Middleware> middlewares;
+    std::vector<std::string> blocking_methods;  // methods of the blocking routes: others skip the lookup
 };
 
 Router::Router() : impl_(std::make_unique<Impl>()) {}
@@ -110,6 +112,9 @@ void Router::add(std::string method, std::string pattern, Handler handler, Route
     r.pattern = std::move(pattern);
     r.handler = std::move(handler);
     r.options = options;
+    if (options.blocking && std::find(impl_->blocking_methods.begin(), impl_->blocking_methods.end(), r.method) ==
+                                impl_->blocking_methods.end())
+        impl_->blocking_methods.push_back(r.method);
     impl_->routes.push_back(std::move(r));
 }
 
@@ -154,6 +159,9 @@ Router::Match Router::match(Request& req) const {
 }
 
 bool Router::blocking(const Request& req) const {
+    const auto& methods = impl_->blocking_methods;
+    const std::string_view method = req.method == "HEAD" ? std::string_view("GET") : std::string_view(req.method);
+    if (std::find(methods.begin(), methods.end(), method) == methods.end()) return false;
     bool path_known = false;
     const Route* r = select_route(impl_->routes, req, split_path(req.path), path_known);
     return r && r->options.blocking;

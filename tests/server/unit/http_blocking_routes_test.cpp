@@ -106,6 +106,31 @@ protected:
     std::map<std::string, std::vector<std::thread::id>> threads_;
 };
 
+TEST(RouterBlocking, TellsWhichRequestsGoToTheBlockingPool) {
+    http::Router router;
+    const auto ok = [](http::Request&) { return http::json_ok(); };
+    router.add("POST", "/app/api/login", ok, {.blocking = true});
+    router.add("GET", "/app/api/hash/:id", ok, {.blocking = true});
+    router.add("GET", "/app/api/hash/list", ok);
+    router.add("GET", "/app/api/cheap", ok);
+    struct Case {
+        const char* method;
+        const char* path;
+        bool blocking;
+    };
+    const Case cases[] = {
+        {"POST", "/app/api/login", true},   {"GET", "/app/api/login", false},  {"GET", "/app/api/hash/7", true},
+        {"HEAD", "/app/api/hash/7", true},  {"GET", "/app/api/hash/list", false}, {"GET", "/app/api/cheap", false},
+        {"POST", "/app/api/cheap", false},  {"POST", "/app/api/other", false}, {"GET", "/app/api/hash/7/x", false},
+    };
+    for (const auto& c : cases) {
+        http::Request req;
+        req.method = c.method;
+        req.path = c.path;
+        EXPECT_EQ(router.blocking(req), c.blocking) << c.method << " " << c.path;
+    }
+}
+
 TEST_F(BlockingRoutesTest, OtherRequestsAreAnsweredWhileABlockingRouteIsHeld) {
     start(1);
     auto held = test::connect_to(port_);
