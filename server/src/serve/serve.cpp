@@ -60,7 +60,8 @@ int run(const serve::ServeArgs& args) {
 
     serve::prepare_data_dir(args.data_dir);
     const unsigned threads = io_threads(cfg);
-    auto db = serve::open_and_migrate(cfg, args.data_dir, int(threads) + 2);
+    const unsigned blocking_threads = unsigned(std::max<std::int64_t>(cfg.integer("server.blocking_threads"), 0));
+    auto db = serve::open_and_migrate(cfg, args.data_dir, int(threads + blocking_threads) + 2);
     const zn::auth::TokenSigner tokens(
         zn::auth::load_or_create_signing_key(args.data_dir, cfg.text("auth.token_secret")),
         cfg.integer("auth.token_ttl_hours") * 3600);
@@ -78,7 +79,7 @@ int run(const serve::ServeArgs& args) {
     opts.body_timeout = std::chrono::seconds(cfg.integer("http.body_timeout_seconds"));
     opts.idle_timeout = std::chrono::seconds(cfg.integer("http.idle_timeout_seconds"));
     opts.log_requests = log::debug_enabled("http");
-    opts.blocking_threads = unsigned(std::max<std::int64_t>(cfg.integer("server.blocking_threads"), 0));
+    opts.blocking_threads = blocking_threads;
 
     http::Router router;
     http::HttpServer server(opts, router);
