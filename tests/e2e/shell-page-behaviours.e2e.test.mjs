@@ -3,7 +3,8 @@
 // avatar frames laid out around real avatars.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowserEnv, missingRequirement } from './helpers/browser.mjs';
+import { chromium } from 'playwright-core';
+import { startBrowserEnv, missingRequirement, chromiumPath, CHROMIUM_ARGS, WAIT_TIMEOUT_MS } from './helpers/browser.mjs';
 
 const skip = missingRequirement();
 let env;
@@ -104,15 +105,51 @@ describe('page behaviours in Chromium', { skip }, () => {
   });
 
   test('scrolling an inner box shows the scroll bars until the page is still again', async () => {
-    const page = await openHome();
-    const scrolling = () => page.evaluate(() => document.documentElement.classList.contains('is-scrolling'));
-    assert.equal(await scrolling(), false);
-    await page.hover('#scroller');
-    await page.mouse.wheel(0, 200);
-    await page.waitForFunction(() => document.documentElement.classList.contains('is-scrolling'));
-    await page.waitForFunction(() => !document.documentElement.classList.contains('is-scrolling'));
-    assert.ok(await page.$eval('#scroller', (s) => s.scrollTop > 0));
-    await page.close();
+    // Scroll bars are drawn only without the automation's default of hiding them.
+    const browser = await chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS, ignoreDefaultArgs: ['--hide-scrollbars'] });
+    try {
+      const page = await browser.newPage();
+      page.setDefaultTimeout(WAIT_TIMEOUT_MS);
+      await page.goto(env.url('css/themes.css'));
+      await page.evaluate((token) => { localStorage.setItem('authToken', token); localStorage.setItem('app-lang', 'es'); }, user.token);
+      await page.goto(env.url('home.html'));
+      await page.waitForFunction(() => !document.body.classList.contains('is-booting'));
+      await page.evaluate((html) => document.querySelector('main').insertAdjacentHTML('afterbegin', html), FIXTURE);
+      const box = await page.locator('#scroller').boundingBox();
+      const gutter = await page.$eval('#scroller', (s) => s.offsetWidth - s.clientWidth);
+      assert.ok(gutter > 0, 'the box has a scroll bar');
+      // The colours seen in the scroll bar's strip: one (the track) while hidden, more with a thumb.
+      const barColours = async () => {
+        const png = await page.screenshot({ clip: { x: box.x + box.width - gutter, y: box.y, width: gutter, height: box.height } });
+        return page.evaluate(async (b64) => {
+          const img = new Image();
+          img.src = `data:image/png;base64,${b64}`;
+          await img.decode();
+          const canvas = document.createElement('canvas');
+          canvas.width = img.width;
+          canvas.height = img.height;
+          const g = canvas.getContext('2d');
+          g.drawImage(img, 0, 0);
+          const data = g.getImageData(0, 0, canvas.width, canvas.height).data;
+          const colours = new Set();
+          for (let i = 0; i < data.length; i += 4) colours.add(`${data[i]},${data[i + 1]},${data[i + 2]}`);
+          return colours.size;
+        }, png.toString('base64'));
+      };
+      assert.equal(await barColours(), 1, 'no thumb while still');
+      await page.hover('#scroller');
+      await page.mouse.wheel(0, 200);
+      await page.waitForFunction(() => document.documentElement.classList.contains('is-scrolling'));
+      // Keeps the page "scrolling" while the strip is captured, however slow the capture.
+      await page.evaluate(() => { window.keepScrolling = setInterval(() => document.getElementById('scroller').dispatchEvent(new WheelEvent('wheel', { bubbles: true })), 50); });
+      assert.ok((await barColours()) > 1, 'the thumb shows while scrolling');
+      await page.evaluate(() => clearInterval(window.keepScrolling));
+      await page.waitForFunction(() => !document.documentElement.classList.contains('is-scrolling'));
+      assert.equal(await barColours(), 1, 'no thumb once still again');
+      assert.ok(await page.$eval('#scroller', (s) => s.scrollTop > 0));
+    } finally {
+      await browser.close();
+    }
   });
 
   test('avatar frames sit centred 10 px larger over avatars, also ones first drawn hidden, and let clicks through', async () => {
