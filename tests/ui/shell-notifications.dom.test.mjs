@@ -40,6 +40,8 @@ describe('notification entries', async () => {
     [{ type: 'new_comment', post_id: 1, comment_id: 2, content: 'muy   bueno\u00a0 [M:3:ana]' }, 'comentó tu post: muy bueno @ana', 'comments.html?postId=1&targetComment=2&groupId=comments'],
     [{ type: 'new_reply', post_id: 1, comment_id: 2, content: 'x'.repeat(40) }, `respondió a tu comentario: ${'x'.repeat(30)}...`, 'comments.html?postId=1&targetComment=2&groupId=comments'],
     [{ type: 'new_message', sender_id: 7, message_count: 1, content: 'hey' }, 'te envió un mensaje: hey', 'chat.html?userId=7&groupId=7'],
+    [{ type: 'new_message', sender_id: 7, message_count: 1, content: '[AUDIO_V1:audio-9_P_0:12_P_2048]' }, 'te envió un mensaje: Mensaje de voz (0:12)', 'chat.html?userId=7&groupId=7'],
+    [{ type: 'new_message', sender_id: 7, message_count: 1, content: '<b>hola</b><img src=x>' }, 'te envió un mensaje: <b>hola</b><img src=x>', 'chat.html?userId=7&groupId=7'],
     [{ type: 'new_message', sender_id: 7, message_count: 4, content: 'hey' }, 'te envió 4 mensajes.', 'chat.html?userId=7&groupId=7'],
     [{ type: 'new_mention_comment', post_id: 1, comment_id: 2, is_video_post: 0, content: 'mira' }, 'te mencionó en un video: mira', 'video_feed.html?postId=1&targetComment=2&groupId=comments'],
     [{ type: 'new_mention_comment', post_id: 1, comment_id: 2, is_video_post: null, content: 'mira' }, 'te mencionó en un comentario: mira', 'comments.html?postId=1&targetComment=2&groupId=comments'],
@@ -50,7 +52,10 @@ describe('notification entries', async () => {
   for (const [n, text, link, strong] of cases) {
     test(`${n.type}: ${text}`, () => {
       const entry = describeNotification(n);
-      assert.equal(entry.text, text);
+      const snippet = document.createElement('span');
+      snippet.innerHTML = entry.snippet ?? '';
+      assert.equal(entry.text + snippet.textContent + (entry.after ?? ''), text);
+      assert.equal(snippet.querySelector('b, img'), null, 'content is shown as text');
       assert.equal(entry.link, link);
       assert.equal(entry.strong, strong);
     });

@@ -1,30 +1,21 @@
 // What a notification says and where it leads, per type. Pure: texts come through `t`.
 import { t } from '../i18n/engine.js';
-import { contentKind, parseMusic } from '../chat/contentTags.js';
+import { getFormattedSnippet } from '../chat/snippet.js';
 
-const SNIPPET_LIMIT = 30;
 const COMMUNITY_PREFIX = 'Nueva solicitud en ';
 
 /** Types whose entry leaves the panel when clicked (the link is opened after it slides out). */
 export const REMOVED_ON_CLICK = new Set(['new_message', 'new_comment', 'new_reply', 'new_post', 'post_mention']);
 
-/** A one-line plain-text preview of message or comment content. */
-export function notificationSnippet(content) {
-  const text = String(content ?? '');
-  if (!text) return '';
-  const kind = contentKind(text);
-  if (kind === 'music') return `🎵 ${parseMusic(text)?.title || t('snippet_music')}`;
-  if (kind === 'audio') return `🎤 ${t('snippet_voice')}`;
-  if (kind === 'media') return `📷 ${t('snippet_image')}`;
-  if (kind === 'sticker') return `🏷️ ${t('snippet_sticker')}`;
-  const plain = text
-    .replace(/\u00a0/g, ' ')
-    .replace(/\[M:(?:\d+|all)(?::([^\]]*))?\]/g, (_m, name) => `@${name || 'all'}`)
-    .replace(/\[R:\d+:([^\]:]*)(?::[^\]]*)?\]/g, (_m, name) => `@${name}`)
-    .replace(/\[E:[^\]]*\]/g, '😊')
-    .replace(/\s+/g, ' ')
-    .trim();
-  return plain.length > SNIPPET_LIMIT ? `${plain.slice(0, SNIPPET_LIMIT)}...` : plain;
+const SLOT = '\u0000';
+
+/**
+ * The entry text of `key` around the one-line preview of `content` (the chat list's snippet):
+ * { text: the words before it, snippet: its markup, after: the words after it }.
+ */
+function withSnippet(key, content) {
+  const [text, after = ''] = t(key, { value: SLOT }).split(SLOT);
+  return { text, snippet: getFormattedSnippet(content, false), after };
 }
 
 function postPage(content) {
@@ -36,11 +27,11 @@ const enc = (v) => encodeURIComponent(String(v ?? ''));
 const commentLink = (page, n) => `${page}?postId=${enc(n.post_id)}&targetComment=${enc(n.comment_id)}&groupId=comments`;
 
 /**
- * The entry of notification `n`: { text, strong, link } — `text` follows the sender's name,
+ * The entry of notification `n`: { text, snippet, after, strong, link } — `text` follows the
+ * sender's name; `snippet` (markup) and `after` follow it when the type quotes the content;
  * `strong` is an optional bold tail (the community name).
  */
 export function describeNotification(n) {
-  const snippet = () => notificationSnippet(n.content);
   switch (n.type) {
     case 'new_follower':
       return { text: t('notif_new_follower'), link: `user_profile.html?id=${enc(n.sender_id)}` };
@@ -50,20 +41,20 @@ export function describeNotification(n) {
         link: `${postPage(n.content)}?postId=${enc(n.post_id)}&groupId=new_posts`,
       };
     case 'new_comment':
-      return { text: t('notif_new_comment', { value: snippet() }), link: commentLink(postPage(n.content), n) };
+      return { ...withSnippet('notif_new_comment', n.content), link: commentLink(postPage(n.content), n) };
     case 'new_reply':
-      return { text: t('notif_new_reply', { value: snippet() }), link: commentLink(postPage(n.content), n) };
+      return { ...withSnippet('notif_new_reply', n.content), link: commentLink(postPage(n.content), n) };
     case 'new_message':
       return {
-        text: Number(n.message_count) > 1
-          ? t('notif_new_messages', { value: Number(n.message_count) })
-          : t('notif_new_message', { value: snippet() }),
+        ...(Number(n.message_count) > 1
+          ? { text: t('notif_new_messages', { value: Number(n.message_count) }) }
+          : withSnippet('notif_new_message', n.content)),
         link: `chat.html?userId=${enc(n.sender_id)}&groupId=${enc(n.sender_id)}`,
       };
     case 'new_mention_comment': {
       const video = n.is_video_post !== null && n.is_video_post !== undefined;
       return {
-        text: t(video ? 'notif_mention_video' : 'notif_mention_comment', { value: snippet() }),
+        ...withSnippet(video ? 'notif_mention_video' : 'notif_mention_comment', n.content),
         link: commentLink(video ? 'video_feed.html' : 'comments.html', n),
       };
     }

@@ -5,10 +5,19 @@ import { t } from '../i18n/engine.js';
 import { el } from '../chat/dom.js';
 import { formatTimeAgo } from '../chat/formatters.js';
 import { setAvatar } from './avatarIdentity.js';
+import { ensureLottiePlayer } from '../chat/lottiePlayer.js';
 import { describeNotification, mergeIncoming, hasUnread, REMOVED_ON_CLICK } from './notificationEntries.js';
 
 export const MARK_READ_DELAY_MS = 2500;
 const SLIDE_OUT_MS = 300;
+
+// The snippet's markup is built escaped by the chat snippet module.
+function snippetNode(markup) {
+  const node = el('span', { className: 'notif-snippet' });
+  node.innerHTML = markup;
+  ensureLottiePlayer(node);
+  return node;
+}
 
 /** Sets up the bell, panel and live updates when the page has them; returns the panel's controller or null. */
 export function initNotifications(socket, { navigate = (url) => { location.href = url; } } = {}) {
@@ -30,6 +39,7 @@ export function initNotifications(socket, { navigate = (url) => { location.href 
     setAvatar(avatar, n.sender_profile_pic_url, n.sender_id);
     const line = el('p', { className: 'notif-text' },
       el('strong', {}, n.sender_username || t('user_fallback')), ' ', entry.text,
+      entry.snippet !== undefined ? [snippetNode(entry.snippet), entry.after] : null,
       entry.strong ? [' ', el('strong', {}, entry.strong)] : null);
     const item = el('li', {
       className: `notif-item${n.is_read ? '' : ' is-unread'}`,
