@@ -5,6 +5,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "admin/demo_seed.hpp"
 #include "features/auth/accounts.hpp"
 #include "features/moderation/sanctions.hpp"
 #include "features/users/users.hpp"
@@ -25,6 +26,7 @@ const std::map<std::string, std::set<std::string>>& command_options() {
         {"suspend", {"--user", "--hours", "--permanent", "--reason"}},
         {"lift", {"--user"}},
         {"resolve-appeal", {"--appeal", "--user", "--decision", "--comment", "--hours"}},
+        {"seed-demo", {}},
     };
     return m;
 }
@@ -129,6 +131,8 @@ json::object run_command(const features::Services& s, const Invocation& inv) {
             return id;
         });
         out["decision"] = r.decision;
+    } else if (inv.command == "seed-demo") {
+        for (auto& [k, v] : seed_demo(s)) out[k] = v;
     }
     s.notify_events();
     return out;

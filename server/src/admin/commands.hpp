@@ -23,6 +23,7 @@ inline constexpr const char* kAdminUsage =
     "  lift --user ID_OR_EMAIL\n"
     "  resolve-appeal (--appeal ID | --user ID_OR_EMAIL) --decision uphold|reduce|overturn\n"
     "                 --comment TEXT [--hours N]        (--hours: the new total length for reduce)\n"
+    "  seed-demo                                         (a new data folder only: demo account, friends, chats)\n"
     "Each command prints one JSON object on success.\n";
 
 struct Invocation {

@@ -21,6 +21,8 @@ namespace zn::features::groups {
 std::vector<store::Migration> migrations();
 
 inline constexpr const char* kDefaultGroupPhoto = "/uploads/groups/default-group.png";
+// The notice a new group's conversation opens with, sent by its creator.
+inline constexpr const char* kCreatedNotice = "¡Grupo creado!";
 
 // The eleven switches of a role.
 struct RolePermissions {

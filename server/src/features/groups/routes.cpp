@@ -24,8 +24,6 @@ using http::Error;
 
 namespace {
 
-constexpr const char* kCreatedNotice = "¡Grupo creado!";
-
 std::int64_t group_param(store::Connection& c, const http::Request& req) {
     const auto id = chat::parse_id(req.param("groupId"));
     if (!id || !group_exists(c, *id)) throw Error(404, "El grupo no existe.", "GROUP_NOT_FOUND");
