@@ -16,8 +16,19 @@ server_pid=
 cleanup() { [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null; wait 2>/dev/null || true; }
 trap cleanup EXIT INT TERM
 
+demo_email= demo_password=
 if [[ -n $SERVER_BIN ]]; then
     mkdir -p "$DATA"
+    # A new data folder gets a small demo world (ZN_DEMO=0 leaves it empty). The password is random
+    # and shown only now; it contains no quotes, so the JSON answer can be read with sed.
+    if [[ ! -e $DATA/zephyrnest.db && ${ZN_DEMO:-1} != 0 ]]; then
+        if seeded=$("$SERVER_BIN" admin seed-demo --data "$DATA"); then
+            demo_email=$(sed -n 's/.*"email":"\([^"]*\)".*/\1/p' <<<"$seeded")
+            demo_password=$(sed -n 's/.*"password":"\([^"]*\)".*/\1/p' <<<"$seeded")
+        else
+            echo "No se pudo crear el mundo de demostración; el servidor arranca vacío." >&2
+        fi
+    fi
     "$SERVER_BIN" --listen "127.0.0.1:$PORT" --data "$DATA" --ui "$ROOT/shared" --dev &
     server_pid=$!
     # Wait until the server answers, so that the first page of the client finds it.
@@ -31,7 +42,12 @@ if [[ -n $SERVER_BIN ]]; then
     done
     export ZEPHYRNEST_BACKEND_ORIGIN="http://127.0.0.1:$PORT"
     echo "Servidor: http://127.0.0.1:$PORT (datos en $DATA; los códigos de verificación se escriben en el registro y en $DATA/outbox.jsonl)"
-    echo "Para entrar: crea una cuenta en la pantalla de registro con cualquier correo; el código llega a ese registro."
+    if [[ -n $demo_password ]]; then
+        echo "Cuenta de demostración (con amigos, chats y un grupo): $demo_email, contraseña $demo_password (se muestra solo esta vez)."
+        echo "También puedes crear otra cuenta en la pantalla de registro con cualquier correo; el código llega a ese registro."
+    else
+        echo "Para entrar: crea una cuenta en la pantalla de registro con cualquier correo; el código llega a ese registro."
+    fi
 fi
 
 if [[ -z ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
