@@ -112,8 +112,8 @@ public:
         }
     }
 
-    // Sends the message as its author would, then lets everyone else read it (the demo account
-    // leaves its unread tail alone) and adds the reactions.
+    // Stores the message as its author would send it, then lets everyone else read it (the demo
+    // account leaves its unread tail alone) and adds the reactions.
     void write(const Scheduled& m) {
         const auto room = *features::chat::parse_room(m.room);
         const auto& line = *m.line;
@@ -130,7 +130,9 @@ public:
         }
         const auto content = msg.content;
         const auto id = features::chat::insert_message(c_, std::move(msg), m.at);
-        if (&line != &notice_) features::chat::after_message_sent(c_, room, sender, id, content, m.at);
+        // The history before the unread tail was read as it arrived; only the tail sets off what a
+        // new message does (the notification in the bell), so the bell is not full of read entries.
+        if (line.unread_by_demo) features::chat::after_message_sent(c_, room, sender, id, content, m.at);
         if (!line.key.empty()) keyed_[line.key] = Keyed{id, line.from, content};
 
         for (const auto reader : features::chat::participants(c_, room)) {

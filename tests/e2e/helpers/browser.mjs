@@ -42,8 +42,9 @@ export function missingRequirement() {
   return false;
 }
 
-export async function startBrowserEnv({ viewport = { width: 1280, height: 800 } } = {}) {
-  const server = await startServer({ ui: SHARED_DIR });
+// `dataDir`: an existing data folder for the server (left in place by stop()).
+export async function startBrowserEnv({ viewport = { width: 1280, height: 800 }, dataDir } = {}) {
+  const server = await startServer({ ui: SHARED_DIR, dataDir });
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
   const contexts = new Set();
   return {

@@ -3,26 +3,9 @@
 // and a data folder that already has users is refused and left as it was.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { promisify } from 'node:util';
-import { startServer, serverBinary } from '../helpers/server.mjs';
-
-const execFileP = promisify(execFile);
-
-/** Runs `admin seed-demo` on `dataDir`: {code, json, stderr}. */
-async function seedDemo(dataDir) {
-  try {
-    const { stdout } = await execFileP(serverBinary(), ['admin', 'seed-demo', '--data', dataDir]);
-    return { code: 0, json: JSON.parse(stdout), stderr: '' };
-  } catch (err) {
-    return { code: err.code, json: null, stderr: err.stderr };
-  }
-}
-
-const newFolder = () => mkdtemp(path.join(tmpdir(), 'zn-demo-'));
+import { rm } from 'node:fs/promises';
+import { startServer } from '../helpers/server.mjs';
+import { seedDemo, newDataFolder as newFolder } from './demo-fixture.mjs';
 
 describe('demo world', () => {
   let dataDir, seeded, server, token;
