@@ -1,10 +1,12 @@
 // The demo world in Chromium: signed in with the credentials `admin seed-demo` prints, the home page
-// lists the friends and rings the bell, and the chat list shows the chats with their counters.
+// lists the friends and rings the bell, the chat list shows the chats with their counters, and the
+// conversations draw the group notice, the mention, the quoted answer and the reactions.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { rm } from 'node:fs/promises';
 import { startBrowserEnv, missingRequirement, waitForText } from './helpers/browser.mjs';
 import { seedDemo, newDataFolder } from '../server/features/demo-fixture.mjs';
+import { historyLoaded } from './helpers/chat.mjs';
 
 const skip = missingRequirement();
 
@@ -55,5 +57,24 @@ describe('demo world in the pages', { skip }, () => {
     }));
     assert.deepEqual(rows, [['NachoFPS', '1'], ['LunaGamer', '2'], ['Los Cracks', '3'], ['Sofi_Plays', ''], ['Kairo', '']]);
     await env.screenshot(page, 'demo-chat-list');
+  });
+
+  test('the conversations draw the notice, the mention, a quoted answer and the reactions', async () => {
+    const size = { width: 900, height: 760 };
+    const group = await openAs(`chat.html?groupId=${demo.groupId}`, size);
+    await historyLoaded(group);
+    await group.waitForSelector(`.mention-chip[data-user-id="${demo.userId}"]`);
+    assert.match(await group.textContent('#messages-container'), /¡Grupo creado!/);
+    assert.equal(await group.locator('.replied-snippet').count(), 1);
+    assert.equal(await group.locator('.message-reactions').count(), 1);
+    await env.screenshot(group, 'demo-group-chat');
+
+    const friends = (await env.server.api('/api/user/friends', { token })).body.friends;
+    const lunaId = friends.find((f) => f.username === 'LunaGamer').id;
+    const direct = await openAs(`chat.html?userId=${lunaId}`, size);
+    await historyLoaded(direct);
+    await direct.waitForSelector('.replied-snippet');
+    assert.equal(await direct.locator('.message-reactions').count(), 1);
+    await env.screenshot(direct, 'demo-direct-chat');
   });
 });
