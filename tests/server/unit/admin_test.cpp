@@ -4,6 +4,8 @@
 #include <boost/json.hpp>
 
 #include "admin/commands.hpp"
+#include "admin/demo_seed.hpp"
+#include "auth/password.hpp"
 #include "app_test_support.hpp"
 #include "config/config.hpp"
 #include "features/moderation/sanctions.hpp"
@@ -23,6 +25,7 @@ TEST(AdminArgs, RefusesIncompleteOrUnknownInvocations) {
         {"lift", "--user", "1", "--hours", "2"},
         {"create-user", "--email", "a@b.c", "--permanent"},
         {"suspend", "--user", "1", "--data"},
+        {"seed-demo", "--user", "1"},
     };
     for (const auto& args : bad) EXPECT_THROW(parse_invocation(args), std::invalid_argument) << ::testing::PrintToString(args);
     const auto inv = parse_invocation({"suspend", "--user", "a@b.c", "--permanent", "--reason", "x y", "--data", "/d"});
@@ -140,6 +143,31 @@ TEST(ServeArgs, ParsesTheCommandLine) {
         EXPECT_FALSE(serve::parse_serve_args(args, error)) << ::testing::PrintToString(args);
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST_F(AdminCommands, SeedDemoSignsInOnceAndRefusesAFolderWithUsers) {
+    const auto seeded = run({"seed-demo"});
+    const auto password = std::string(seeded.at("password").as_string());
+    auto c = db->acquire();
+    const auto demo = c->exec("SELECT password_hash FROM users WHERE id = $1", seeded.at("userId").as_int64()).first();
+    EXPECT_TRUE(zn::auth::verify_password(password, demo.text("password_hash")));
+    const auto users = c->exec("SELECT COUNT(*) AS n FROM users").first().integer("n");
+    const auto messages = c->exec("SELECT COUNT(*) AS n FROM chat_messages").first().integer("n");
+    EXPECT_GT(messages, 0);
+    EXPECT_THROW(run({"seed-demo"}), http::Error);
+    EXPECT_EQ(c->exec("SELECT COUNT(*) AS n FROM users").first().integer("n"), users);
+    EXPECT_EQ(c->exec("SELECT COUNT(*) AS n FROM chat_messages").first().integer("n"), messages);
+}
+
+TEST(AdminDemoPassword, AlwaysMeetsThePasswordRuleAndNeedsNoQuoting) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 500; ++i) {
+        const auto p = random_demo_password();
+        EXPECT_TRUE(zn::auth::password_meets_rule(p)) << p;
+        EXPECT_EQ(p.find_first_of("\"'` $&"), std::string::npos) << p;
+        seen.insert(p);
+    }
+    EXPECT_GT(seen.size(), 490u);
 }
 
 }  // namespace
