@@ -1,69 +1,96 @@
-// One detector round while the foreground stays the same: the probe's system calls (active
-// window, owner, executable) and the comparison with the name reported last. Prints CPU time per
-// round and heap allocations per round (ours and the X library's). Needs DISPLAY.
-#include <dlfcn.h>
+// Detector rounds while the foreground stays the same, run by the real watcher loop with the
+// real X11 probe: the first round reports the foreground executable, the following rounds run
+// back to back and must find it unchanged. Prints CPU time per unchanged round and heap
+// allocations per unchanged round (ours, the X library's, anything on the watcher's path).
+// Needs DISPLAY and a focused window.
 #include <time.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <mutex>
 #include <string>
 
-#include "game_detector/foreground.hpp"
-#include "game_detector/game_info.hpp"
+#include "allocation_counter.hpp"
+#include "game_detector/mod.hpp"
 
-// Every heap allocation of the process goes through here while counting is on.
-static std::atomic<bool> g_counting{false};
-static std::atomic<long> g_allocations{0};
+namespace {
 
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void* malloc(size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t a, size_t b) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(a, b);
-}
-extern "C" void* realloc(void* p, size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-
-static double cpu_seconds() {
+double thread_cpu_seconds() {
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+constexpr int kRounds = 2000;
+
+// No waiting between rounds. Counting starts after the first round (the one that reports) and
+// ends after kRounds more; then the watcher waits until it is stopped.
+class BenchPacer final : public zn::detector::Pacer {
+public:
+    void wait_next_round() override {
+        const int round = ++rounds_;
+        if (round == 1) {
+            cpu_start_ = thread_cpu_seconds();
+            zn::testing::count_allocations(true);
+            return;
+        }
+        if (round <= kRounds) return;
+        zn::testing::count_allocations(false);
+        cpu_ = thread_cpu_seconds() - cpu_start_;
+        std::unique_lock lock(mutex_);
+        done_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return woken_; });
+    }
+    void wake_all() override {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+        cv_.notify_all();
+    }
+    void await_done() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return done_; });
+    }
+    double cpu() const { return cpu_; }
+
+private:
+    int rounds_ = 0;  // touched by the watcher thread only
+    double cpu_start_ = 0, cpu_ = 0;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false, woken_ = false;
+};
+
+}  // namespace
+
 int main() {
-    auto probe = zn::detector::make_system_probe();
-    std::string exe_path;
-    exe_path.reserve(3072);
-    if (!probe->read_foreground(exe_path)) {
-        std::fprintf(stderr, "no foreground window (run under a window manager with a focused window)\n");
+    auto pacer = std::make_shared<BenchPacer>();
+    std::atomic<int> emitted{0};
+    std::string reported;
+    zn::detector::GameDetector detector(zn::detector::DetectorDeps{
+        .make_probe = zn::detector::make_system_probe,
+        .pacer = pacer,
+        .emit =
+            [&](const zn::detector::GameInfo& info) {
+                if (emitted++ == 0) reported = info.exe_name;
+            },
+        .log = [](std::string_view) {},
+    });
+    detector.start();
+    pacer->await_done();
+    const long allocations = zn::testing::allocations_counted();
+    detector.stop();
+
+    if (emitted.load() != 1) {
+        std::fprintf(stderr, "the foreground was %s during the rounds (%d reports); run it with a focused window\n",
+                     emitted.load() == 0 ? "never found" : "not steady", emitted.load());
         return 1;
     }
-    const std::string last_name(zn::detector::exe_name_of(exe_path, '/'));
-
-    constexpr int kRounds = 2000;
-    int same = 0;
-    g_counting = true;
-    const double start = cpu_seconds();
-    for (int i = 0; i < kRounds; ++i) {
-        exe_path.clear();
-        if (probe->read_foreground(exe_path) && zn::detector::exe_name_of(exe_path, '/') == last_name) ++same;
-    }
-    const double cpu = cpu_seconds() - start;
-    g_counting = false;
-
-    std::printf("detector round (foreground unchanged: %s), %d rounds\n", last_name.c_str(), kRounds);
-    std::printf("  CPU per round:          %.3f ms\n", cpu * 1000 / kRounds);
-    std::printf("  allocations per round:  %.2f (all in the X library's property replies)\n",
-                static_cast<double>(g_allocations.load()) / kRounds);
-    std::printf("  rounds that matched:    %d\n", same);
+    std::printf("detector round (foreground unchanged: %s), %d rounds of the watcher loop\n", reported.c_str(),
+                kRounds);
+    std::printf("  CPU per round:          %.4f ms\n", pacer->cpu() * 1000 / (kRounds));
+    std::printf("  allocations per round:  %.2f\n", static_cast<double>(allocations) / (kRounds));
     return 0;
 }

@@ -36,17 +36,19 @@ xterm -T bench -e sleep 600 & pids+=($!)
 xdotool search --sync --name '^bench$' windowactivate --sync >/dev/null
 "$BENCH/zn_bench_detector"
 
-# The memory of a process and every process below it: RSS and PSS in MiB.
+# The memory of a process and every process below it. Sets MEM_RSS, MEM_PSS (whole tree) and
+# MEM_OWN (PSS of the process itself), in KiB, and MEM_PARTS (PSS MiB of each process).
 tree_pids() { local p=$1; echo "$p"; for c in $(cat /proc/"$p"/task/*/children 2>/dev/null); do tree_pids "$c"; done; }
 memory() {
-    local rss=0 pss=0 parts=""
+    local r s first=1
+    MEM_RSS=0 MEM_PSS=0 MEM_OWN=0 MEM_PARTS=""
     for p in $(tree_pids "$1"); do
         read -r r s < <(awk '/^Rss:/{r=$2} /^Pss:/{s=$2} END{print r+0, s+0}' /proc/"$p"/smaps_rollup 2>/dev/null || echo "0 0")
-        rss=$((rss + r)); pss=$((pss + s))
-        parts+="$(cat /proc/"$p"/comm 2>/dev/null) $((s / 1024)), "
+        MEM_RSS=$((MEM_RSS + r)); MEM_PSS=$((MEM_PSS + s))
+        ((first)) && MEM_OWN=$s && first=0
+        MEM_PARTS+="$(cat /proc/"$p"/comm 2>/dev/null) $((s / 1024)), "
     done
-    awk -v r="$rss" -v p="$pss" -v parts="${parts%, }" \
-        'BEGIN { printf "RSS %6.1f MiB  PSS %6.1f MiB (PSS MiB: %s)", r / 1024, p / 1024, parts }'
+    MEM_PARTS=${MEM_PARTS%, }
 }
 # Starts a program with start-up milestones on, waits for its page to load and sets MAPPED and
 # LOADED (milliseconds from exec to the window's map and to the page's load) and PID.
@@ -64,26 +66,41 @@ start_measured() {
 }
 stop_measured() { kill "$PID"; wait "$PID" 2>/dev/null || true; }
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+# "median (min-max)" of KiB figures, in MiB.
+mib_spread() {
+    printf '%s\n' "$@" | sort -n |
+        awk '{v[NR]=$1} END {printf "%6.1f (%.1f-%.1f)", v[int((NR+1)/2)] / 1024, v[1] / 1024, v[NR] / 1024}'
+}
+# "median (min-max)" of the ratios host/bare, round by round.
+ratio_spread() {
+    local -n a=$1 b=$2
+    for i in "${!a[@]}"; do echo "${a[i]} ${b[i]}"; done |
+        awk '{print $1 / $2}' | sort -n |
+        awk '{v[NR]=$1} END {printf "%.3f (%.3f-%.3f)", v[int((NR+1)/2)], v[1], v[NR]}'
+}
 
 # Both programs start in turns, several times, so that neither gets warmer file caches; memory is
-# read 3 s after the page has loaded, on the last round.
-ROUNDS=${ZN_BENCH_ROUNDS:-3}
-echo "== Start-up (median of $ROUNDS, ms from exec) and memory (3 s after the page loaded)"
-declare -a hmap hload bmap bload
+# read 3 s after the page has loaded, every round.
+ROUNDS=${ZN_BENCH_ROUNDS:-5}
+echo "== Start-up (median of $ROUNDS, ms from exec) and memory (3 s after the page loaded, median (min-max) of $ROUNDS)"
+declare -a hmap hload bmap bload hrss hpss hown brss bpss bown
 for ((round = 1; round <= ROUNDS; round++)); do
     start_measured "$HOST"
     hmap+=("$MAPPED"); hload+=("$LOADED")
-    if ((round == ROUNDS)); then
-        sleep 3; hmem=$(memory "$PID")
-        hsteps=$(sed -n 's/^\[startup\] \(.*\) +\([0-9]*\) ms @.*/\1 \2/p' "$log" | paste -sd, | sed 's/,/, /g')
-    fi
+    sleep 3; memory "$PID"; hrss+=("$MEM_RSS"); hpss+=("$MEM_PSS"); hown+=("$MEM_OWN"); hparts=$MEM_PARTS
+    hsteps=$(sed -n 's/^\[startup\] \(.*\) +\([0-9]*\) ms @.*/\1 \2/p' "$log" | paste -sd, | sed 's/,/, /g')
     stop_measured
     start_measured "$BENCH/zn_bench_bare_webview" "$ROOT/shared"
     bmap+=("$MAPPED"); bload+=("$LOADED")
-    if ((round == ROUNDS)); then sleep 3; bmem=$(memory "$PID"); fi
+    sleep 3; memory "$PID"; brss+=("$MEM_RSS"); bpss+=("$MEM_PSS"); bown+=("$MEM_OWN"); bparts=$MEM_PARTS
     stop_measured
 done
-printf 'host:  window mapped %5d ms, page loaded %5d ms; %s\n' "$(median "${hmap[@]}")" "$(median "${hload[@]}")" "$hmem"
+printf 'host:  window mapped %5d ms, page loaded %5d ms\n' "$(median "${hmap[@]}")" "$(median "${hload[@]}")"
+printf 'bare:  window mapped %5d ms, page loaded %5d ms\n' "$(median "${bmap[@]}")" "$(median "${bload[@]}")"
 echo "rounds (mapped/loaded ms): host ${hmap[*]} / ${hload[*]}; bare ${bmap[*]} / ${bload[*]}"
 echo "host milestones, ms since start (last round): $hsteps"
-printf 'bare:  window mapped %5d ms, page loaded %5d ms; %s\n' "$(median "${bmap[@]}")" "$(median "${bload[@]}")" "$bmem"
+echo "memory MiB        RSS tree                PSS tree                PSS of the process itself"
+printf 'host:         %s   %s   %s\n' "$(mib_spread "${hrss[@]}")" "$(mib_spread "${hpss[@]}")" "$(mib_spread "${hown[@]}")"
+printf 'bare:         %s   %s   %s\n' "$(mib_spread "${brss[@]}")" "$(mib_spread "${bpss[@]}")" "$(mib_spread "${bown[@]}")"
+printf 'host / bare:  %s    %s    %s   (round by round)\n' "$(ratio_spread hrss brss)" "$(ratio_spread hpss bpss)" "$(ratio_spread hown bown)"
+echo "PSS MiB per process (last round): host $hparts; bare $bparts"

@@ -207,10 +207,22 @@ XSession::XSession() {
     for (const auto& l : bus_->lines())
         if (l.starts_with("unix:")) env_["DBUS_SESSION_BUS_ADDRESS"] = l;
 
+    start_window_manager();
+}
+
+void XSession::start_window_manager() {
+    // A check window left by an earlier jwm does not count: the new one names a window that exists.
+    const auto named = [&] {
+        const std::string check = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env_);
+        const auto id = check.find("# ");
+        return id != std::string::npos && run({"xprop", "-id", check.substr(id + 2), "_NET_SUPPORTING_WM_CHECK"}, env_).find("window id") != std::string::npos;
+    };
     wm_ = std::make_unique<Child>(std::vector<std::string>{"jwm"}, env_);
     // jwm is up once it names itself on the root window.
-    eventually([&] { return run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env_).find("window id") != std::string::npos; });
+    eventually(named);
 }
+
+void XSession::stop_window_manager() { wm_.reset(); }
 
 XSession::~XSession() {
     wm_.reset();

@@ -84,6 +84,9 @@ public:
     const Env& env() const { return env_; }
     const std::string& dir() const { return temp_.path(); }
     std::string xdotool(const std::vector<std::string>& args) const;
+    // Ends jwm (its clients stay) and starts it again.
+    void stop_window_manager();
+    void start_window_manager();
 
 private:
     TempDir temp_;
