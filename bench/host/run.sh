@@ -6,7 +6,7 @@ cd "$(dirname "$0")/../.."
 ROOT=$PWD
 BUILD=${1:-${ZN_BUILD_DIR:-$ROOT/build}}
 BENCH=$BUILD/bench/host
-HOST=$(find "$BUILD" -type f -name zephyrnest -perm -u+x | head -n1)
+HOST=${ZN_BENCH_HOST:-$(find "$BUILD" -type f -name zephyrnest -perm -u+x | head -n1)}  # ZN_BENCH_HOST: another host binary
 cmake --build "$BUILD" --target zephyrnest zn_bench_assets zn_bench_detector zn_bench_bare_webview >/dev/null
 
 WORK=$(mktemp -d)
@@ -79,21 +79,24 @@ ratio_spread() {
         awk '{v[NR]=$1} END {printf "%.3f (%.3f-%.3f)", v[int((NR+1)/2)], v[1], v[NR]}'
 }
 
-# Both programs start in turns, several times, so that neither gets warmer file caches; memory is
-# read 3 s after the page has loaded, every round.
+# Both programs start in turns, several times, the first one of each round alternating, so that
+# neither always finds warmer file caches. The second starts once the first has loaded and idled
+# for 3 s; 3 s after the second has loaded, the memory of both is read at the same moment, so
+# that both see the same other processes sharing their libraries (which PSS depends on).
 ROUNDS=${ZN_BENCH_ROUNDS:-5}
 echo "== Start-up (median of $ROUNDS, ms from exec) and memory (3 s after the page loaded, median (min-max) of $ROUNDS)"
 declare -a hmap hload bmap bload hrss hpss hown brss bpss bown
-for ((round = 1; round <= ROUNDS; round++)); do
-    start_measured "$HOST"
-    hmap+=("$MAPPED"); hload+=("$LOADED")
-    sleep 3; memory "$PID"; hrss+=("$MEM_RSS"); hpss+=("$MEM_PSS"); hown+=("$MEM_OWN"); hparts=$MEM_PARTS
+start_host() {
+    start_measured "$HOST"; HPID=$PID; hmap+=("$MAPPED"); hload+=("$LOADED")
     hsteps=$(sed -n 's/^\[startup\] \(.*\) +\([0-9]*\) ms @.*/\1 \2/p' "$log" | paste -sd, | sed 's/,/, /g')
-    stop_measured
-    start_measured "$BENCH/zn_bench_bare_webview" "$ROOT/shared"
-    bmap+=("$MAPPED"); bload+=("$LOADED")
-    sleep 3; memory "$PID"; brss+=("$MEM_RSS"); bpss+=("$MEM_PSS"); bown+=("$MEM_OWN"); bparts=$MEM_PARTS
-    stop_measured
+}
+start_bare() { start_measured "$BENCH/zn_bench_bare_webview" "$ROOT/shared"; BPID=$PID; bmap+=("$MAPPED"); bload+=("$LOADED"); }
+for ((round = 1; round <= ROUNDS; round++)); do
+    if ((round % 2)); then start_host; sleep 3; start_bare; else start_bare; sleep 3; start_host; fi
+    sleep 3
+    memory "$HPID"; hrss+=("$MEM_RSS"); hpss+=("$MEM_PSS"); hown+=("$MEM_OWN"); hparts=$MEM_PARTS
+    memory "$BPID"; brss+=("$MEM_RSS"); bpss+=("$MEM_PSS"); bown+=("$MEM_OWN"); bparts=$MEM_PARTS
+    PID=$HPID stop_measured; PID=$BPID stop_measured
 done
 printf 'host:  window mapped %5d ms, page loaded %5d ms\n' "$(median "${hmap[@]}")" "$(median "${hload[@]}")"
 printf 'bare:  window mapped %5d ms, page loaded %5d ms\n' "$(median "${bmap[@]}")" "$(median "${bload[@]}")"

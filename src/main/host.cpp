@@ -14,6 +14,7 @@
 #include "main/embedded.hpp"
 #include "main/host_commands.hpp"
 #include "main/log.hpp"
+#include "main/process_memory.hpp"
 #include "main/startup.hpp"
 #include "main/startup_trace.hpp"
 #include "main/ui.hpp"
@@ -40,6 +41,7 @@ bool has_flag(const std::vector<std::string>& args, std::string_view flag) {
 }  // namespace
 
 int run_host(int argc, char** argv) {
+    memory::limit_heap_arenas();  // before any thread starts
     // Log lines go to standard output; without a reader they are dropped, never fatal.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -90,6 +92,7 @@ int run_host(int argc, char** argv) {
     // 5. The main window with the bridge and the start page.
     WebViewConfig config;
     config.assets = &assets::embedded();
+    config.assets_in_image = true;
     config.commands = &commands;
     config.blocking = &blocking;
     config.automation = has_flag(args, "--automation");

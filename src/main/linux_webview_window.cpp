@@ -11,6 +11,7 @@
 #include "main/gobject_ptr.hpp"
 #include "main/identity.hpp"
 #include "main/mime.hpp"
+#include "main/process_memory.hpp"
 #include "main/startup_trace.hpp"
 #include "main/ui.hpp"
 #include "main/webview_window.hpp"
@@ -174,6 +175,20 @@ Result<bool> LinuxWebViewWindow::build() {
                      this);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
+    // A page load leaves freed request buffers behind in the heap: a second after each load,
+    // when the page's own requests have settled, the free memory goes back to the system.
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                         if (event != WEBKIT_LOAD_FINISHED) return;
+                         g_timeout_add_seconds_full(
+                             G_PRIORITY_LOW, 1,
+                             [](gpointer) -> gboolean {
+                                 memory::release_free_heap();
+                                 return G_SOURCE_REMOVE;
+                             },
+                             nullptr, nullptr);
+                     }),
+                     nullptr);
+
     if (startup_trace_enabled()) {
         g_signal_connect(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                              startup_trace("window mapped");
@@ -226,8 +241,14 @@ void LinuxWebViewWindow::on_scheme_request(WebKitURISchemeRequest* request, gpoi
     }
     const assets::Entry* entry = table.find(*key);
     const std::string_view mime = mime_type_for(entry->key);
-    if (entry->size <= kInlineAssetLimit || !self->config_.blocking) {
+    const bool in_image = self->config_.assets_in_image;
+    auto decompress = [entry, in_image] {
         auto body = assets::decompress(*entry);
+        if (in_image) memory::release_image_pages(entry->data, entry->compressed_size);
+        return body;
+    };
+    if (entry->size <= kInlineAssetLimit || !self->config_.blocking) {
+        auto body = decompress();
         if (body)
             finish_with_bytes(request, std::move(body.value()), mime);
         else
@@ -235,8 +256,8 @@ void LinuxWebViewWindow::on_scheme_request(WebKitURISchemeRequest* request, gpoi
         return;
     }
     g_object_ref(request);
-    self->config_.blocking->post([request, entry, mime] {
-        auto body = std::make_shared<Result<std::vector<std::uint8_t>>>(assets::decompress(*entry));
+    self->config_.blocking->post([request, decompress, mime] {
+        auto body = std::make_shared<Result<std::vector<std::uint8_t>>>(decompress());
         ui::dispatch([request, body, mime] {
             if (*body)
                 finish_with_bytes(request, std::move(body->value()), mime);

@@ -19,6 +19,9 @@ namespace zn {
 
 struct WebViewConfig {
     const assets::Table* assets = nullptr;
+    // The table's bytes are read-only data of the executable's image: the pages of an asset are
+    // dropped from memory once it has been decoded (the file cache keeps them).
+    bool assets_in_image = false;
     const CommandRegistry* commands = nullptr;
     // Where decompression of large assets runs.
     Executor* blocking = nullptr;
