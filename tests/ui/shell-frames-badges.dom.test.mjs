@@ -3,28 +3,13 @@
 // (first unseen badge, live unlocks, one "mark seen" per closing).
 import { test, describe, before, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { installDom, importFresh, serveSharedFiles, waitForDom } from './helpers/dom.mjs';
+import { installDom, importFresh, waitForDom, routedFetch } from './helpers/dom.mjs';
 
 installDom({ url: 'http://zephyrnest.test/user_profile.html' });
 const realFetch = globalThis.fetch;
 const engine = await import(new URL('../../shared/js/modules/i18n/engine.js', import.meta.url).href);
 const API = 'http://zephyrnest.test/app';
 
-/** Answers "/app/api/..." from `routes` ("METHOD /api/path" → body, Error → 400) and records the calls. */
-function routedFetch(routes) {
-  const calls = [];
-  const files = serveSharedFiles();
-  globalThis.fetch = async (url, init = {}) => {
-    const u = new URL(String(url), 'http://zephyrnest.test/');
-    if (!u.pathname.startsWith('/app/api/')) return files.fetch(url);
-    const key = `${init.method || 'GET'} ${u.pathname.slice(4)}`;
-    calls.push(key);
-    const answer = await routes[key];
-    if (answer instanceof Error) return new Response(JSON.stringify({ message: answer.message }), { status: 400 });
-    return new Response(JSON.stringify(answer ?? { success: true }), { status: 200 });
-  };
-  return calls;
-}
 const me = (fields) => ({ 'GET /api/user/me': { success: true, data: { userId: 7, username: 'yo', ...fields } } });
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
@@ -166,7 +151,7 @@ describe('badge dialog', () => {
   const dialog = () => document.querySelector('.badge-modal');
   const shownName = () => dialog().querySelector('.badge-modal-name').textContent;
   const shownImage = () => dialog().querySelector('.badge-modal-image').getAttribute('src');
-  const marks = (calls) => calls.filter((c) => c === 'POST /api/badges/mark-seen').length;
+  const marks = (calls) => calls.filter((c) => c.key === 'POST /api/badges/mark-seen').length;
 
   test('the first unseen badge is shown, its name as text, with a short vibration', async () => {
     const calls = routedFetch({

@@ -1,7 +1,7 @@
 // Notification entries and the bell panel, the alert and confirm dialogs, and the mission toast.
 import { test, describe, before, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { installDom, importFresh, serveSharedFiles, waitForDom } from './helpers/dom.mjs';
+import { installDom, importFresh, waitForDom, routedFetch } from './helpers/dom.mjs';
 import { recordTimers } from './helpers/doubles.mjs';
 
 installDom({ url: 'http://zephyrnest.test/home.html' });
@@ -9,21 +9,6 @@ const realFetch = globalThis.fetch;
 // The engine instance the page modules share (not a fresh copy).
 const engine = await import(new URL('../../shared/js/modules/i18n/engine.js', import.meta.url).href);
 
-// Shared files from disk, REST answers from `routes` ("METHOD /api/..." → body or Error).
-function routedFetch(routes) {
-  const calls = [];
-  const files = serveSharedFiles();
-  globalThis.fetch = async (url, init = {}) => {
-    const u = new URL(String(url), 'http://zephyrnest.test/');
-    if (!u.pathname.startsWith('/app/api/')) return files.fetch(url);
-    const key = `${init.method || 'GET'} ${u.pathname.slice(4)}`;
-    calls.push({ key, body: init.body ? JSON.parse(init.body) : null });
-    const answer = routes[key];
-    if (answer instanceof Error) return new Response(JSON.stringify({ message: answer.message }), { status: 400 });
-    return new Response(JSON.stringify(answer ?? { success: true }), { status: 200 });
-  };
-  return calls;
-}
 
 before(async () => {
   routedFetch({});

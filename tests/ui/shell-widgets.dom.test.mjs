@@ -1,26 +1,12 @@
 // Friends sidebar statuses and live updates, and the app history rows.
 import { test, describe, before, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { installDom, importFresh, serveSharedFiles, waitForDom } from './helpers/dom.mjs';
+import { installDom, importFresh, waitForDom, routedFetch } from './helpers/dom.mjs';
 
 installDom({ url: 'http://zephyrnest.test/home.html' });
 const realFetch = globalThis.fetch;
 const engine = await import(new URL('../../shared/js/modules/i18n/engine.js', import.meta.url).href);
 
-function routedFetch(routes) {
-  const calls = [];
-  const files = serveSharedFiles();
-  globalThis.fetch = async (url, init = {}) => {
-    const u = new URL(String(url), 'http://zephyrnest.test/');
-    if (!u.pathname.startsWith('/app/api/')) return files.fetch(url);
-    const key = `${init.method || 'GET'} ${u.pathname.slice(4)}`;
-    calls.push(key);
-    const answer = await routes[key];
-    if (answer instanceof Error) return new Response(JSON.stringify({ message: answer.message }), { status: 400 });
-    return new Response(JSON.stringify(answer ?? { success: true }), { status: 200 });
-  };
-  return calls;
-}
 
 before(async () => {
   routedFetch({});

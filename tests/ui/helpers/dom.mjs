@@ -73,3 +73,23 @@ export function importFresh(relPath) {
   url.searchParams.set('instance', String(++instance));
   return import(url.href);
 }
+
+/**
+ * Installs a fetch double for a page: "/app/api/..." is answered from `routes` ("METHOD /api/path"
+ * → a body or a promise of one; an Error → 400 with its message; no entry → { success: true }),
+ * every other path from shared/. Returns the API calls in order as { key, body }.
+ */
+export function routedFetch(routes) {
+  const calls = [];
+  const files = serveSharedFiles();
+  globalThis.fetch = async (url, init = {}) => {
+    const u = new URL(String(url), `${PAGE_ORIGIN}/`);
+    if (!u.pathname.startsWith('/app/api/')) return files.fetch(url);
+    const key = `${init.method || 'GET'} ${u.pathname.slice(4)}`;
+    calls.push({ key, body: typeof init.body === 'string' ? JSON.parse(init.body) : null });
+    const answer = await routes[key];
+    if (answer instanceof Error) return new Response(JSON.stringify({ message: answer.message }), { status: 400 });
+    return new Response(JSON.stringify(answer ?? { success: true }), { status: 200 });
+  };
+  return calls;
+}
