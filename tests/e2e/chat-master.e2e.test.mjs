@@ -112,7 +112,11 @@ describe('chat master page', { skip }, () => {
     const { ana, bea } = users;
     const page = await openMaster(ana);
     await listFrame(page).locator(`#convo-user-${bea.userId}`).click();
-    await page.waitForFunction(() => document.querySelector('#master-info iframe'));
+    // Every frame has its page before one of them speaks.
+    await page.waitForFunction(() => ['list', 'chat', 'info'].every((c) => {
+      const doc = document.querySelector(`#master-${c} iframe`)?.contentDocument;
+      return doc && doc.URL !== 'about:blank' && doc.readyState === 'complete';
+    }));
     const post = (column, message) => frameOf(page, column).evaluate((m) => parent.postMessage(m, location.origin), message);
 
     await post('info', { type: 'info:close' });
