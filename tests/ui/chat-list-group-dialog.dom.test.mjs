@@ -105,4 +105,22 @@ describe('group dialog', () => {
     assert.deepEqual(opened, [42]);
     assert.equal($('group-dialog').hidden, true);
   });
+
+  test('Enter in the name field while the group is being created sends nothing more', async () => {
+    await dialog.open();
+    document.querySelector('.group-member-check').click();
+    $('group-next').click();
+    $('group-name').value = 'Uno';
+    let answer;
+    answers['/api/chat/groups/create'] = new Promise((resolve) => { answer = resolve; });
+    const enter = () => $('group-name').dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    enter();
+    enter();
+    $('group-create').click();
+    answer({ success: true, groupId: 9 });
+    await settle();
+    await settle();
+    assert.equal(requests.filter((r) => r.path === '/api/chat/groups/create').length, 1);
+    assert.deepEqual(opened, [9]);
+  });
 });

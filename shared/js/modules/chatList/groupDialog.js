@@ -97,6 +97,8 @@ export function createGroupDialog({ openGroup, fetchJson = apiFetch }) {
   }
 
   async function submit() {
+    // Enter in the name field also lands here: one creation at a time.
+    if (create.disabled) return;
     const name = $('group-name').value.trim();
     if (!name) {
       await showAppAlert(t('group_name_required'), 'warning');
