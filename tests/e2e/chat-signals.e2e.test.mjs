@@ -122,6 +122,22 @@ describe('direct conversations', { skip }, () => {
     await liaPage.context().close();
     await maxPage.context().close();
   });
+
+  test('badges added under the last message keep a list at the bottom', async () => {
+    const { lia, noa } = users;
+    let last;
+    for (let i = 1; i <= 30; i++) last = await send(noa, room(lia, noa), `línea ${i} de una charla larga`);
+    const page = await openChat(noa, `userId=${lia.userId}`);
+    const atBottom = () => page.waitForFunction(() => {
+      const list = document.getElementById('messages-container');
+      return list.scrollHeight > list.clientHeight && list.scrollHeight - list.scrollTop - list.clientHeight <= 1;
+    });
+    await atBottom();
+    assert.equal(await page.evaluate((id) => window.handleReactionToggle(id, '👍'), last.message_id), true);
+    await page.waitForSelector(`#msg-${last.message_id} .reaction-badge`);
+    await atBottom();
+    await page.context().close();
+  });
 });
 
 describe('group conversations', { skip }, () => {

@@ -206,4 +206,38 @@ describe('scroll manager', () => {
     grow();
     assert.equal(top, 1500);
   });
+
+  test('content added inside the list (badges under the last bubble) keeps a list at the bottom, also after the interface scrolled', async () => {
+    const m = manager();
+    let top = 0;
+    Object.defineProperty(m.container, 'scrollHeight', { configurable: true, get: () => 2000 });
+    Object.defineProperty(m.container, 'clientHeight', { configurable: true, get: () => 500 });
+    Object.defineProperty(m.container, 'scrollTop', { configurable: true, get: () => top, set: (v) => { top = Math.min(v, 1500); } });
+    m.container.scrollTo = ({ top: to }) => { m.container.scrollTop = to; };
+    m.container.innerHTML = '<div class="message-bubble"></div>';
+    await Promise.resolve();
+    m.scroll.scrollToBottom();
+    m.state.isProgrammaticScroll = false;
+    const addBadges = async () => {
+      top = 1450;
+      m.container.querySelector('.message-bubble').append(document.createElement('div'));
+      await Promise.resolve();
+    };
+    await addBadges();
+    assert.equal(top, 1500, 'back at the bottom');
+    m.scroll.setProgrammaticScroll(true);
+    await addBadges();
+    assert.equal(top, 1450, 'not during the interface\'s own scrolling...');
+    m.scroll.setProgrammaticScroll(false);
+    assert.equal(top, 1500, '...but as soon as it is over');
+    m.state.isProgrammaticScroll = false;
+    m.state.isManualScrolling = true;
+    await addBadges();
+    assert.equal(top, 1450, 'not while the user scrolls');
+    m.state.isManualScrolling = false;
+    top = 1000;
+    m.container.querySelector('.message-bubble').append(document.createElement('div'));
+    await Promise.resolve();
+    assert.equal(top, 1000, 'a view far from the bottom was moved by the reader and stays');
+  });
 });

@@ -71,7 +71,9 @@ export function createScrollManager(elements, deps) {
   function setProgrammaticScroll(on, ms = 400) {
     state.isProgrammaticScroll = Boolean(on);
     clearTimeout(programmaticTimer);
-    if (on) programmaticTimer = setTimeout(() => { state.isProgrammaticScroll = false; }, ms);
+    if (on) programmaticTimer = setTimeout(() => setProgrammaticScroll(false), ms);
+    // What grew meanwhile was not anchored: a list kept at the bottom goes back there.
+    else keepBottom();
   }
 
   // Marks the scroll the interface is about to make; a smooth one lasts until its "scrollend".
@@ -157,16 +159,32 @@ export function createScrollManager(elements, deps) {
     if (container.scrollTop < NEAR_TOP_PX && state.hasMoreMessages && !state.isLoadingMore) deps.loadOlder?.();
   }, { passive: true });
 
+  function mayAnchor() {
+    return !anchoringSuspended && !state.isProgrammaticScroll && !state.isManualScrolling;
+  }
+
   /** Keeps the divider centred, or the bottom in view, when the list changes size. */
   function anchor() {
-    if (anchoringSuspended || state.isProgrammaticScroll || state.isManualScrolling) return;
+    if (!mayAnchor()) return;
     const divider = dividerAnchored ? container.querySelector('.unread-divider') : null;
     if (divider) centre(divider, false);
     else if (stuckToBottom && !state.isLoadingMore && !isNearBottom(2)) scrollToBottom();
   }
+
+  /**
+   * Brings a list kept at the bottom back there when what it holds grew a little under the view
+   * (a badge, a read mark); a view farther away was moved by the reader and stays.
+   */
+  function keepBottom() {
+    if (!mayAnchor() || (dividerAnchored && container.querySelector('.unread-divider'))) return;
+    if (stuckToBottom && !state.isLoadingMore && !isNearBottom(2) && isNearBottom()) scrollToBottom();
+  }
+
   // Pictures and videos that finish loading change the list's height without a resize of it.
   container.addEventListener('load', anchor, true);
   if (typeof ResizeObserver === 'function') new ResizeObserver(anchor).observe(container);
+  // So does what is added inside it: reaction badges, read marks, a bubble drawn again.
+  if (typeof MutationObserver === 'function') new MutationObserver(() => keepBottom()).observe(container, { childList: true, subtree: true });
 
   elements.jumpButton?.addEventListener('click', () => scrollToBottom(true));
 
