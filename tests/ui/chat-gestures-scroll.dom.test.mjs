@@ -31,10 +31,11 @@ afterEach(() => { globalThis.fetch = realFetch; });
 function conversation() {
   document.body.innerHTML = '<div id="messages"></div>';
   const container = document.getElementById('messages');
-  const log = { toasts: [], brought: [], lazy: [], drawn: null, signals: 0, jump: 0 };
-  const state = { kind: 'direct', partnerId: '2', currentOffset: 100, hasMoreMessages: true };
+  const log = { toasts: [], brought: [], lazy: [], drawn: null, signals: 0, jump: 0, typingCleared: 0 };
+  const state = { kind: 'direct', partnerId: '2', currentOffset: 100, hasMoreMessages: true, typingUsers: new Map([['2', null]]) };
   const deps = {
     state,
+    hooks: { clearTypingIndicator: () => { log.typingCleared += 1; } },
     showToast: (text, type) => log.toasts.push([text, type]),
     lazy: { pause: () => log.lazy.push('pause'), resume: () => log.lazy.push('resume') },
     history: {
@@ -80,6 +81,8 @@ describe('teleport', () => {
       assert.equal(t.log.jump, 1);
       assert.deepEqual(t.log.lazy, ['pause', 'resume']);
       assert.equal(t.log.signals, 1);
+      assert.equal(t.state.typingUsers.size, 0, 'the new history starts with nobody typing');
+      assert.equal(t.log.typingCleared, 1);
     });
   }
 

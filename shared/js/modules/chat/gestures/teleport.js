@@ -17,7 +17,8 @@ export function teleportLimit(offsetNeeded) {
 
 /**
  * deps (read when used): {state, history: {historyPath, renderMessagesList}, scroll: {bringIntoView,
- * showJumpButton, signalScroll}, lazy: {pause, resume}, showToast}; wait(ms) for tests.
+ * showJumpButton, signalScroll}, lazy: {pause, resume}, hooks: {clearTypingIndicator}, showToast};
+ * wait(ms) for tests.
  * Returns teleport(elementId, highlight) → true when the message was found.
  */
 export function createTeleport(deps, { wait = pause } = {}) {
@@ -41,6 +42,9 @@ export function createTeleport(deps, { wait = pause } = {}) {
       const page = await apiFetch(path);
       if (!page?.success) throw new Error(page?.message || 'historial rechazado');
       const messages = Array.isArray(page.messages) ? page.messages : [];
+      // A new history: nobody is typing in it until the next typing event says so.
+      deps.state.typingUsers?.clear();
+      deps.hooks?.clearTypingIndicator?.();
       deps.history.renderMessagesList(messages, false);
       deps.state.currentOffset = messages.length;
       deps.state.hasMoreMessages = Boolean(page.hasMore);
