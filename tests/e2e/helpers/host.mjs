@@ -76,51 +76,98 @@ function stopChild(child) {
   });
 }
 
-/** A private X display with a window manager and a session bus; fresh per-user folders. */
+/**
+ * Calls `probe` until it answers something truthy within `limitMs`; false when it never does.
+ */
+async function within(limitMs, probe) {
+  const deadline = Date.now() + limitMs;
+  while (Date.now() <= deadline) {
+    try {
+      if (await probe()) return true;
+    } catch {
+      // not ready yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return false;
+}
+
+const DISPLAY_LIMIT_MS = 15000;
+const X_SESSION_ATTEMPTS = 3;
+
+/**
+ * A private X display with a window manager and a session bus; fresh per-user folders. Two X
+ * servers started at the same moment can both claim one display number, and the loser then
+ * accepts no client: a display that nobody can reach is stopped and another one started.
+ */
 export async function startXSession() {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startXSessionOnce();
+    } catch (err) {
+      if (attempt >= X_SESSION_ATTEMPTS) throw err;
+    }
+  }
+}
+
+async function startXSessionOnce() {
   const dir = await mkdtemp(path.join(tmpdir(), 'zn-x-'));
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  const display = await new Promise((resolve, reject) => {
-    let text = '';
-    xvfb.stdio[3].on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    xvfb.once('exit', () => reject(new Error('Xvfb did not start')));
-  });
-  const env = {
-    ...process.env,
-    DISPLAY: `:${display}`,
-    HOME: dir,
-    XDG_DATA_HOME: path.join(dir, 'data'),
-    XDG_CACHE_HOME: path.join(dir, 'cache'),
-    XDG_CONFIG_HOME: path.join(dir, 'config'),
-    XDG_RUNTIME_DIR: path.join(dir, 'runtime'),
-    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-    NO_AT_BRIDGE: '1',
+  const children = [];
+  const stop = async () => {
+    for (const child of children.reverse()) await stopChild(child);
+    await rm(dir, { recursive: true, force: true });
   };
-  for (const sub of ['data', 'cache', 'config', 'runtime']) await mkdir(path.join(dir, sub), { recursive: true });
-  await chmod(path.join(dir, 'runtime'), 0o700);
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
-  env.DBUS_SESSION_BUS_ADDRESS = await new Promise((resolve) => {
-    let text = '';
-    bus.stdout.on('data', (d) => {
-      text += d;
-      const line = text.split('\n').find((l) => l.startsWith('unix:'));
-      if (line) resolve(line.trim());
+  try {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
     });
-  });
-  const wm = spawn('jwm', [], { env, stdio: 'ignore' });
-  await eventually(() => execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env }).toString().includes('window id'), 'jwm');
-  return {
-    env,
-    async stop() {
-      for (const child of [wm, bus, xvfb]) await stopChild(child);
-      await rm(dir, { recursive: true, force: true });
-    },
-  };
+    children.push(xvfb);
+    const display = await new Promise((resolve, reject) => {
+      let text = '';
+      xvfb.stdio[3].on('data', (d) => {
+        text += d;
+        if (text.includes('\n')) resolve(text.trim());
+      });
+      xvfb.once('exit', () => reject(new Error('Xvfb did not start')));
+    });
+    const env = {
+      ...process.env,
+      DISPLAY: `:${display}`,
+      HOME: dir,
+      XDG_DATA_HOME: path.join(dir, 'data'),
+      XDG_CACHE_HOME: path.join(dir, 'cache'),
+      XDG_CONFIG_HOME: path.join(dir, 'config'),
+      XDG_RUNTIME_DIR: path.join(dir, 'runtime'),
+      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+      NO_AT_BRIDGE: '1',
+    };
+    const reachable = () => {
+      execFileSync('xprop', ['-root', '-len', '0'], { env, stdio: 'ignore' });
+      return true;
+    };
+    if (!await within(DISPLAY_LIMIT_MS, reachable)) {
+      throw new Error(`display ${env.DISPLAY} accepts no client`);
+    }
+    for (const sub of ['data', 'cache', 'config', 'runtime']) await mkdir(path.join(dir, sub), { recursive: true });
+    await chmod(path.join(dir, 'runtime'), 0o700);
+    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+    children.push(bus);
+    env.DBUS_SESSION_BUS_ADDRESS = await new Promise((resolve, reject) => {
+      let text = '';
+      bus.stdout.on('data', (d) => {
+        text += d;
+        const line = text.split('\n').find((l) => l.startsWith('unix:'));
+        if (line) resolve(line.trim());
+      });
+      bus.once('exit', () => reject(new Error('dbus-daemon did not start')));
+    });
+    children.push(spawn('jwm', [], { env, stdio: 'ignore' }));
+    await eventually(() => execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env }).toString().includes('window id'), 'jwm');
+    return { env, stop };
+  } catch (err) {
+    await stop();
+    throw err;
+  }
 }
 
 /** Starts WebKitWebDriver and a session that launches the host with `args` after "--automation". */
