@@ -116,6 +116,15 @@ describe('teleport', () => {
   });
 });
 
+// A list 2000 px high seen through a 500 px view: its bottom is at scrollTop 1500.
+function fixedGeometry(container) {
+  let top = 0;
+  Object.defineProperty(container, 'scrollHeight', { configurable: true, get: () => 2000 });
+  Object.defineProperty(container, 'clientHeight', { configurable: true, get: () => 500 });
+  Object.defineProperty(container, 'scrollTop', { configurable: true, get: () => top, set: (v) => { top = Math.min(v, 1500); } });
+  container.scrollTo = ({ top: to }) => { container.scrollTop = to; };
+}
+
 describe('scroll manager', () => {
   function manager() {
     document.body.innerHTML = `<main><div id="messages"></div></main><button id="jump" hidden></button><span id="badge" hidden></span>`;
@@ -171,11 +180,7 @@ describe('scroll manager', () => {
 
   test('anchoring when the list changes size: the divider, or the bottom, never against the user', () => {
     const m = manager();
-    let top = 0;
-    Object.defineProperty(m.container, 'scrollHeight', { configurable: true, get: () => 2000 });
-    Object.defineProperty(m.container, 'clientHeight', { configurable: true, get: () => 500 });
-    Object.defineProperty(m.container, 'scrollTop', { configurable: true, get: () => top, set: (v) => { top = Math.min(v, 1500); } });
-    m.container.scrollTo = ({ top: to }) => { m.container.scrollTop = to; };
+    fixedGeometry(m.container);
     m.container.innerHTML = '<div class="unread-divider"></div><img>';
     const divider = m.container.querySelector('.unread-divider');
     const centred = [];
@@ -190,9 +195,9 @@ describe('scroll manager', () => {
 
     m.scroll.scrollToBottom();
     settle();
-    top = 1000;
+    m.container.scrollTop = 1000;
     grow();
-    assert.equal(top, 1500, 'a list at the bottom stays there');
+    assert.equal(m.container.scrollTop, 1500, 'a list at the bottom stays there');
 
     for (const [name, set, unset] of [
       ['manual scrolling', () => { m.state.isManualScrolling = true; }, () => { m.state.isManualScrolling = false; }],
@@ -200,47 +205,43 @@ describe('scroll manager', () => {
       ['a menu open', () => m.scroll.suspendAnchoring(), () => m.scroll.resumeAnchoring()],
       ['an older page loading', () => { m.state.isLoadingMore = true; }, () => { m.state.isLoadingMore = false; }],
     ]) {
-      top = 1000;
+      m.container.scrollTop = 1000;
       set();
       grow();
-      assert.equal(top, 1000, `no anchoring during ${name}`);
+      assert.equal(m.container.scrollTop, 1000, `no anchoring during ${name}`);
       unset();
     }
     grow();
-    assert.equal(top, 1500);
+    assert.equal(m.container.scrollTop, 1500);
   });
 
   test('content added inside the list (badges under the last bubble) keeps a list at the bottom, also after the interface scrolled', async () => {
     const m = manager();
-    let top = 0;
-    Object.defineProperty(m.container, 'scrollHeight', { configurable: true, get: () => 2000 });
-    Object.defineProperty(m.container, 'clientHeight', { configurable: true, get: () => 500 });
-    Object.defineProperty(m.container, 'scrollTop', { configurable: true, get: () => top, set: (v) => { top = Math.min(v, 1500); } });
-    m.container.scrollTo = ({ top: to }) => { m.container.scrollTop = to; };
+    fixedGeometry(m.container);
     m.container.innerHTML = '<div class="message-bubble"></div>';
     await Promise.resolve();
     m.scroll.scrollToBottom();
     m.state.isProgrammaticScroll = false;
     const addBadges = async () => {
-      top = 1450;
+      m.container.scrollTop = 1450;
       m.container.querySelector('.message-bubble').append(document.createElement('div'));
       await Promise.resolve();
     };
     await addBadges();
-    assert.equal(top, 1500, 'back at the bottom');
+    assert.equal(m.container.scrollTop, 1500, 'back at the bottom');
     m.scroll.setProgrammaticScroll(true);
     await addBadges();
-    assert.equal(top, 1450, 'not during the interface\'s own scrolling...');
+    assert.equal(m.container.scrollTop, 1450, 'not during the interface\'s own scrolling...');
     m.scroll.setProgrammaticScroll(false);
-    assert.equal(top, 1500, '...but as soon as it is over');
+    assert.equal(m.container.scrollTop, 1500, '...but as soon as it is over');
     m.state.isProgrammaticScroll = false;
     m.state.isManualScrolling = true;
     await addBadges();
-    assert.equal(top, 1450, 'not while the user scrolls');
+    assert.equal(m.container.scrollTop, 1450, 'not while the user scrolls');
     m.state.isManualScrolling = false;
-    top = 1000;
+    m.container.scrollTop = 1000;
     m.container.querySelector('.message-bubble').append(document.createElement('div'));
     await Promise.resolve();
-    assert.equal(top, 1000, 'a view far from the bottom was moved by the reader and stays');
+    assert.equal(m.container.scrollTop, 1000, 'a view far from the bottom was moved by the reader and stays');
   });
 });
