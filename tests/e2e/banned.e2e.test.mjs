@@ -2,9 +2,7 @@
 // backend's confirmation, the countdown, one appeal, the two live events and the way back.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  startBrowserEnv, missingRequirement, waitForText, storageItem, recordTexts, recordedTexts,
-} from './helpers/browser.mjs';
+import { startBrowserEnv, missingRequirement, waitForText, storageItem, recordTexts, recordedTexts, realtimeReady } from './helpers/browser.mjs';
 
 const skip = missingRequirement();
 let env;
@@ -115,7 +113,7 @@ describe('ban screen', { skip }, () => {
     await page.fill('#appeal-comment', 'Pido una revisión');
     await page.click('#appeal-send');
     await waitForText(page, '#appeal-status', /^Tu apelación fue enviada/);
-    await page.waitForFunction(() => window.socket?.connected === true);
+    await realtimeReady(page);
 
     await env.server.admin('resolve-appeal', '--user', user.email, '--decision', 'reduce', '--hours', '24', '--comment', 'Se reduce a un día');
     await waitForText(page, '#ban-badge', 'Temporal');
@@ -131,7 +129,7 @@ describe('ban screen', { skip }, () => {
     await page.fill('#appeal-comment', 'No fui yo');
     await page.click('#appeal-send');
     await waitForText(page, '#appeal-status', /^Tu apelación fue enviada/);
-    await page.waitForFunction(() => window.socket?.connected === true);
+    await realtimeReady(page);
     await recordTexts(page, '#appeal-status');
     await env.server.admin('resolve-appeal', '--user', user.email, '--decision', 'overturn', '--comment', 'Tenías razón');
     await page.waitForURL('**/index.html');

@@ -2,9 +2,7 @@
 // password reset, the Google button, the language picker and the ban redirect of a live page.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  startBrowserEnv, missingRequirement, waitForText, storageItem, recordTexts, recordedTexts,
-} from './helpers/browser.mjs';
+import { startBrowserEnv, missingRequirement, waitForText, storageItem, recordTexts, recordedTexts, realtimeReady } from './helpers/browser.mjs';
 
 const skip = missingRequirement();
 let env;
@@ -119,7 +117,7 @@ describe('sign-in page', { skip }, () => {
     const page = await env.newPage();
     await signIn(page, user.email, user.password);
     await page.waitForURL('**/home.html');
-    await page.waitForFunction(() => window.socket?.connected === true);
+    await realtimeReady(page);
     await env.server.admin('suspend', '--user', user.email, '--hours', '2', '--reason', 'spam');
     await page.waitForURL('**/banned.html?**');
     const query = new URL(page.url()).searchParams;

@@ -93,6 +93,17 @@ export async function startBrowserEnv({ viewport = { width: 1280, height: 800 },
   };
 }
 
+/**
+ * Resolves once the page's shared connection is up and the server has bound it to the user: one
+ * more "authenticate" on the same socket is answered only after the page's own one was handled.
+ * Needed before causing an event that the server sends to the user's connections only once.
+ */
+export async function realtimeReady(page) {
+  await page.waitForFunction(() => window.socket?.connected === true);
+  const answer = await page.evaluate(() => window.socket.emitWithAck('authenticate', localStorage.getItem('authToken')));
+  if (!answer?.success) throw new Error(`the page's connection was not authenticated: ${JSON.stringify(answer)}`);
+}
+
 /** Resolves once the element matching `selector` shows exactly `text` (a RegExp matches instead). */
 export async function waitForText(page, selector, text, { timeout = WAIT_TIMEOUT_MS } = {}) {
   const pattern = text instanceof RegExp ? { source: text.source, flags: text.flags } : null;
