@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { useLanguage } from './chat-support.mjs';
 import {
   formatBytes, formatMessageTime, formatDateSeparator, formatLastSeen, formatTimeAgo,
-} from '../../shared/js/modules/chat/formatters.js';
+} from '../../shared/js/modules/formatters.js';
 
 // Wednesday 4 June 2025, 15:30 local time.
 const NOW = new Date(2025, 5, 4, 15, 30, 0);

@@ -1,6 +1,6 @@
 // The chat's small dialogs on the design system's modals: an alert with a title, and the
 // confirmation of a page-provided dialog.
-import { el } from './dom.js';
+import { el } from '../dom.js';
 import { openModal, closeModal } from '../ui/modal.js';
 import { t } from '../i18n/engine.js';
 

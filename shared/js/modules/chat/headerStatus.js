@@ -1,5 +1,5 @@
 // The status line of a direct conversation's header: playing, online, last seen, or typing.
-import { formatLastSeen } from './formatters.js';
+import { formatLastSeen } from '../formatters.js';
 import { safeAddress } from './render/decorations.js';
 import { t } from '../i18n/engine.js';
 

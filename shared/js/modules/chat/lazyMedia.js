@@ -1,7 +1,7 @@
 // Media near the view: stickers and sticker videos get their source only within 400 pixels of
 // the visible list, videos pause when they leave that zone, animated emojis play only while
 // visible. Observation can be paused while the list is rebuilt (teleport, history reload).
-import { safePlay } from './dom.js';
+import { safePlay } from '../dom.js';
 
 const NEAR_MARGIN = '400px 0px';
 

@@ -1,6 +1,6 @@
 // The media viewer: a full-screen layer over the page showing album items one at a time, read
 // from the local media store, with its own video controls, downloads and swipes.
-import { el, iconEl, safePlay } from './dom.js';
+import { el, iconEl, safePlay } from '../dom.js';
 import { cachedMediaUrl } from './mediaCache.js';
 import { chatAssets } from './chatAssets.js';
 import { clock } from './render/musicCard.js';

@@ -1,7 +1,7 @@
 // The mention selector of group conversations: "@" and a few letters before the cursor open a
 // list of matching members, roles and "Todos"; choosing one puts a mention chip into the box.
 import { apiFetch } from '../api.js';
-import { el } from './dom.js';
+import { el } from '../dom.js';
 import { safeColour } from './inlineMarkup.js';
 import { roleIconNode, avatarNode } from './render/decorations.js';
 import { registerChatFeature } from '../controllers/chatHooks.js';

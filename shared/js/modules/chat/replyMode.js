@@ -1,5 +1,5 @@
 // Reply mode: the bar above the input that shows which message is being answered.
-import { el, iconEl } from './dom.js';
+import { el, iconEl } from '../dom.js';
 import { contentKind, parseAudioTag, parseMediaItems, parseMusic } from './contentTags.js';
 import { parseInlineEmojis, safeColour } from './inlineMarkup.js';
 import { chatAssets } from './chatAssets.js';

@@ -1,6 +1,6 @@
 // The chat's toast: a pill near the bottom in the accent colour (red for errors), fading in after
 // 50 ms and out after 3500 ms.
-import { el } from './dom.js';
+import { el } from '../dom.js';
 
 const SHOW_AFTER_MS = 50;
 const HIDE_AFTER_MS = 3500;

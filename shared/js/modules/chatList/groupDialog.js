@@ -2,7 +2,7 @@
 // the name, an optional description and an optional square-cropped photo, then the group is
 // created and opened.
 import { apiFetch } from '../api.js';
-import { el } from '../chat/dom.js';
+import { el } from '../dom.js';
 import { setAvatar } from '../ui/avatarIdentity.js';
 import { openModal, closeModal } from '../ui/modal.js';
 import { showAppAlert } from '../ui/appDialogs.js';

@@ -1,12 +1,12 @@
 // One row of the chat list: a link per conversation with its picture, name, mute mark, time,
 // preview and status icons (mention badge, unread counter, read marks). Rows are created once and
 // then changed part by part, so a refresh or a live event touches only what differs.
-import { el } from '../chat/dom.js';
+import { el } from '../dom.js';
 import { setAvatar } from '../ui/avatarIdentity.js';
 import { DEFAULT_USER_ICON, DEFAULT_GROUP_ICON } from '../chat/chatAssets.js';
 import { isSystemNotice } from '../chat/contentTags.js';
 import { getFormattedSnippet, isReactionContent } from '../chat/snippet.js';
-import { formatTimeAgo, toDate } from '../chat/formatters.js';
+import { formatTimeAgo, toDate } from '../formatters.js';
 import { sameId, isUsableId } from '../chat/rooms.js';
 import { ensureLottiePlayer } from '../chat/lottiePlayer.js';
 import { t } from '../i18n/engine.js';

@@ -1,7 +1,7 @@
 // App history page: the applications the backend recorded from this user's presence reports.
 import { apiFetch } from '../api.js';
 import { loadTranslations, t } from '../i18n/engine.js';
-import { el } from '../chat/dom.js';
+import { el } from '../dom.js';
 import { getFullImageUrl, delay } from '../utils.js';
 
 const DEFAULT_ICON = './assets/img/default-avatar.png';

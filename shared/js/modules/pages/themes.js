@@ -1,7 +1,7 @@
 // The themes page: the list of palettes, trials (builder, random, picture picker), the mode
 // button, saving to the library and the chat background of a theme.
 import { loadTranslations, t } from '../i18n/engine.js';
-import { el } from '../chat/dom.js';
+import { el } from '../dom.js';
 import * as state from '../themes/themeState.js';
 import { readBackgroundsMap, ThemeMediaDB } from '../themes/mediaDb.js';
 import { showTrialWarning, showEntryMenu, showEditChoice, openBuilder } from '../themes/dialogs.js';

@@ -1,6 +1,6 @@
 // "Ajuste de Fondo": pan, darkening and scale of a chat background in a phone-shaped preview,
 // saved under the current theme id.
-import { el } from '../chat/dom.js';
+import { el } from '../dom.js';
 import { openModal, closeModal } from '../ui/modal.js';
 import { t } from '../i18n/engine.js';
 import { ThemeMediaDB, readBackgroundsMap, writeBackgroundsMap } from './mediaDb.js';

@@ -1,6 +1,6 @@
 // Dialogs of the themes page: the trial warning, the small menu of a library entry, the choice of
 // what to edit and the palette builder.
-import { el } from '../chat/dom.js';
+import { el } from '../dom.js';
 import { openModal, closeModal } from '../ui/modal.js';
 import { t } from '../i18n/engine.js';
 import { PROPERTIES, toHex } from './palette.js';

@@ -1,5 +1,5 @@
 // "Tema Mágico": seven draggable pins over a picture; each takes the colour of the pixel under it.
-import { el } from '../chat/dom.js';
+import { el } from '../dom.js';
 import { openModal, closeModal } from '../ui/modal.js';
 import { t } from '../i18n/engine.js';
 import { PROPERTIES } from './palette.js';

@@ -1,6 +1,6 @@
 // The pages' alert and confirm dialogs on the design system's modals. Each is built once per page
 // on first use, after the "app_alert" texts are loaded. Messages are shown as plain text.
-import { el } from '../chat/dom.js';
+import { el } from '../dom.js';
 import { openModal, closeModal } from './modal.js';
 import { loadTranslations, t } from '../i18n/engine.js';
 

@@ -2,7 +2,7 @@
 // "badge_unlocked" event. Closing it marks the user's new badges seen.
 import { apiFetch } from '../api.js';
 import { t } from '../i18n/engine.js';
-import { el } from '../chat/dom.js';
+import { el } from '../dom.js';
 import { openModal, closeModal } from './modal.js';
 import { safeIcon } from './friendsSidebar.js';
 

@@ -3,8 +3,8 @@
 // last-seen refresh every minute.
 import { apiFetch } from '../api.js';
 import { t } from '../i18n/engine.js';
-import { el } from '../chat/dom.js';
-import { formatLastSeen } from '../chat/formatters.js';
+import { el } from '../dom.js';
+import { formatLastSeen } from '../formatters.js';
 import { setAvatar } from './avatarIdentity.js';
 import { getFullImageUrl, isHttpUrl } from '../utils.js';
 

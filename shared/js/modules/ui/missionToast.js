@@ -1,5 +1,5 @@
 // The toast shown when a mission is completed.
-import { el } from '../chat/dom.js';
+import { el } from '../dom.js';
 import { t } from '../i18n/engine.js';
 
 const VISIBLE_MS = 4000;

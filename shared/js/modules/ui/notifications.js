@@ -2,8 +2,8 @@
 // after the panel stays open, click behaviour per type and live "new_notification" events.
 import { apiFetch } from '../api.js';
 import { t } from '../i18n/engine.js';
-import { el } from '../chat/dom.js';
-import { formatTimeAgo } from '../chat/formatters.js';
+import { el } from '../dom.js';
+import { formatTimeAgo } from '../formatters.js';
 import { setAvatar } from './avatarIdentity.js';
 import { ensureLottiePlayer } from '../chat/lottiePlayer.js';
 import { describeNotification, mergeIncoming, hasUnread, REMOVED_ON_CLICK } from './notificationEntries.js';

@@ -2,7 +2,7 @@
 // follow and unfollow for other users; a link to the full profile.
 import { apiFetch } from '../api.js';
 import { t } from '../i18n/engine.js';
-import { el } from '../chat/dom.js';
+import { el } from '../dom.js';
 import { openModal, closeModal } from './modal.js';
 import { setAvatar, isDefaultPicture } from './avatarIdentity.js';
 import { getCurrentUserId } from '../state.js';

@@ -1,7 +1,7 @@
 // The message menu (long press or right click on a bubble): the quick reaction strip with "+",
 // reply, copy (favourites for stickers, and opening the sticker's collection), and delete for
 // one's own messages. It sits next to the bubble and holds its target until it is closed.
-import { el } from '../dom.js';
+import { el } from '../../dom.js';
 import { getRecord, isTemporaryId } from '../render/record.js';
 import { contentKind } from '../contentTags.js';
 import { sameId } from '../rooms.js';

@@ -1,6 +1,6 @@
 // Gestures on a bubble: a touch held 500 ms (or a right click) opens the menu, a drag to the
 // right answers the message, and two taps or clicks within 300 ms like it with a heart.
-import { el } from '../dom.js';
+import { el } from '../../dom.js';
 import { getRecord, isTemporaryId } from '../render/record.js';
 import { swipeAllowedFrom, swipeStarts, swipeOffset, swipeCommits, SWIPE_START_PX } from './swipe.js';
 

@@ -1,8 +1,8 @@
 // The bubble factory: one element per message, whatever its kind, with its grouping class, theme,
 // author decorations, quote, content, time and the record it was built from.
-import { el } from '../dom.js';
+import { el } from '../../dom.js';
 import { contentKind, isEmojiOnly, isSystemNotice } from '../contentTags.js';
-import { formatMessageTime } from '../formatters.js';
+import { formatMessageTime } from '../../formatters.js';
 import { sameId } from '../rooms.js';
 import { bubbleId, isTemporaryId, setRecord } from './record.js';
 import { classForNew } from './grouping.js';

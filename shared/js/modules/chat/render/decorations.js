@@ -1,12 +1,12 @@
 // Author decorations of group bubbles (avatar with frame, coloured name with role icon) and the
 // quote of an answered message.
-import { el } from '../dom.js';
+import { el } from '../../dom.js';
 import { parseInlineEmojis, safeColour } from '../inlineMarkup.js';
 import { describeParent } from '../replySnippet.js';
 import { getAvatarIdentity } from '../../ui/avatarIdentity.js';
 import { getFullImageUrl, isHttpUrl } from '../../utils.js';
 import { chatAssets } from '../chatAssets.js';
-import { iconEl } from '../dom.js';
+import { iconEl } from '../../dom.js';
 import { t } from '../../i18n/engine.js';
 
 const EMOJI_TAG = /^\s*\[E:[^\]]+\]\s*$/;

@@ -1,7 +1,7 @@
 // Lists of bubbles built off-screen: a date separator before the first message of each calendar
 // day and the "new messages" divider before the first unread one.
-import { el } from '../dom.js';
-import { formatDateSeparator, toDate } from '../formatters.js';
+import { el } from '../../dom.js';
+import { formatDateSeparator, toDate } from '../../formatters.js';
 import { t } from '../../i18n/engine.js';
 
 /** The local calendar day of a time as "YYYY-MM-DD", or '' without a time. */

@@ -1,10 +1,10 @@
 // Photo and video bubbles: one item in a 250×250 frame, or an album as a two-column grid of at
 // most four cells. Files come from the sender's local items, the local media store, or the relay;
 // until then the blurred preview and a download ring with the size are shown.
-import { el, iconEl } from '../dom.js';
+import { el, iconEl } from '../../dom.js';
 import { parseMediaItems } from '../contentTags.js';
 import { cachedMediaUrl } from '../mediaCache.js';
-import { formatBytes } from '../formatters.js';
+import { formatBytes } from '../../formatters.js';
 import { chatAssets } from '../chatAssets.js';
 import { isHttpUrl } from '../../utils.js';
 import { ringNode, setRingProgress } from './ring.js';

@@ -1,7 +1,7 @@
 // Music cards: cover, title, author and a 30-second preview player. The preview is kept in the
 // local media store under its address; an expired link is refreshed through the backend, and a
 // temporary relay copy that is gone is asked from the members' running applications.
-import { el, iconEl, safePlay } from '../dom.js';
+import { el, iconEl, safePlay } from '../../dom.js';
 import { parseMusic } from '../contentTags.js';
 import { MediaCache, objectUrlFor } from '../mediaCache.js';
 import { claimPlayback, releasePlayback } from '../audioPlayer.js';

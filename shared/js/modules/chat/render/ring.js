@@ -1,6 +1,6 @@
 // The circular download ring of missing media: radius 26, circumference 164 units; empty at an
 // offset of 164, a click jumps it to 123, progress p draws it at 164 − 164 × p.
-import { el } from '../dom.js';
+import { el } from '../../dom.js';
 
 export const RING_CIRCUMFERENCE = 164;
 const STARTED_OFFSET = 123;

@@ -1,5 +1,5 @@
 // Text, system notices, stickers and mini-app cards.
-import { el, iconEl } from '../dom.js';
+import { el, iconEl } from '../../dom.js';
 import { parseInlineEmojis } from '../inlineMarkup.js';
 import { parseWebApp } from '../contentTags.js';
 import { isHttpUrl } from '../../utils.js';

@@ -1,11 +1,11 @@
 // Voice-message bubbles: a waveform player when the file is in the local store, otherwise a
 // placeholder wave with a download button that follows the relay.
-import { el, iconEl, safePlay } from '../dom.js';
+import { el, iconEl, safePlay } from '../../dom.js';
 import { parseAudioTag } from '../contentTags.js';
 import { cachedMediaUrl, MediaCache } from '../mediaCache.js';
 import { claimPlayback, releasePlayback } from '../audioPlayer.js';
 import { drawFromBlob, drawPlaceholder } from '../voiceWave.js';
-import { formatBytes } from '../formatters.js';
+import { formatBytes } from '../../formatters.js';
 import { chatAssets } from '../chatAssets.js';
 import { clock } from './musicCard.js';
 import { ringNode, setRingProgress } from './ring.js';

@@ -1,5 +1,5 @@
 // A row of overlapping round avatars: at most four, then "+" and the number of the others.
-import { el } from '../dom.js';
+import { el } from '../../dom.js';
 import { avatarNode } from '../render/decorations.js';
 
 export const STACK_MAX = 4;

@@ -1,5 +1,5 @@
 // One reaction emoji as an element: custom emoji tags drawn inline, Unicode emojis as text.
-import { el } from '../dom.js';
+import { el } from '../../dom.js';
 import { parseInlineEmojis } from '../inlineMarkup.js';
 
 const CUSTOM_TAG = /^\[E:[^\]]+\]$/;

@@ -1,7 +1,7 @@
 // Reaction badges under a bubble: one per emoji with its count, the user's own marked. With the
 // mouse a click toggles and a right click opens the details; on touch a tap toggles and a press
 // of 600 ms opens the details.
-import { el } from '../dom.js';
+import { el } from '../../dom.js';
 import { emojiNode } from './emojiView.js';
 
 const LONG_PRESS_MS = 600;

@@ -1,10 +1,10 @@
 // The reaction details dialog: who reacted to a message, with which emoji and when. A person
 // opens their profile.
-import { el } from '../dom.js';
+import { el } from '../../dom.js';
 import { apiFetch } from '../../api.js';
 import { openModal, closeModal } from '../../ui/modal.js';
 import { avatarNode } from '../render/decorations.js';
-import { formatTimeAgo } from '../formatters.js';
+import { formatTimeAgo } from '../../formatters.js';
 import { t } from '../../i18n/engine.js';
 import { emojiNode } from './emojiView.js';
 

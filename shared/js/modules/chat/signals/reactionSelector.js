@@ -1,6 +1,6 @@
 // The quick reaction strip: the user's most recent reactions, kept in local storage, with a
 // first-use list made of the newest custom emojis of the "General" collection and fixed emojis.
-import { el } from '../dom.js';
+import { el } from '../../dom.js';
 import { emojiNode } from './emojiView.js';
 import { t } from '../../i18n/engine.js';
 

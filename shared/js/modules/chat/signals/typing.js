@@ -1,7 +1,7 @@
 // Typing signals: the user's own typing status sent to the room (one start per burst, a stop 3 s
 // after the last keystroke or at once on sending), and the others typing shown as an avatar stack
 // with animated dots at the end of the list ("Escribiendo..." in a direct conversation's header).
-import { el } from '../dom.js';
+import { el } from '../../dom.js';
 import { sameId, isUsableId } from '../rooms.js';
 import { avatarStack } from './avatarStack.js';
 import { t } from '../../i18n/engine.js';

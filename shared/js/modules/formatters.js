@@ -1,7 +1,7 @@
-// Time and size formatters of the chat, the chat list and the friends sidebar. Texts come from the
+// Time and size formatters shared by the pages (chat, chat list, friends sidebar, notifications). Texts come from the
 // "common" namespace; dates use the interface locale ("en-US" for English, "es-ES" otherwise)
 // except message times, which follow the system's language.
-import { t, getFormatLocale } from '../i18n/engine.js';
+import { t, getFormatLocale } from './i18n/engine.js';
 
 const DAY_MS = 86_400_000;
 const UNITS = ['B', 'KB', 'MB', 'GB'];

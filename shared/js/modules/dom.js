@@ -1,4 +1,4 @@
-// A tiny DOM helper for the chat modules: elements from a tag, properties and children.
+// A tiny DOM helper for the page modules: elements from a tag, properties and children.
 //   el('button', { className: 'x', dataset: { id: 1 }, attrs: { 'aria-label': 'y' }, on: { click } }, 'text', child)
 // Strings become text nodes, never markup.
 
