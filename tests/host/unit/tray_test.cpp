@@ -1,4 +1,4 @@
-#include "tray/tray_actions.hpp"
+#include "tray/mod.hpp"
 
 #include <gtest/gtest.h>
 
