@@ -1,4 +1,5 @@
 // Browser implementation of the platform facade: plain web APIs, no native host.
+import { showToast } from '../modules/ui/toast.js';
 
 const noop = () => {};
 const win = () => (typeof window === 'undefined' ? undefined : window);
@@ -170,29 +171,7 @@ const toast = {
   async show({ text, duration = 2000 } = {}) {
     const doc = win()?.document;
     if (!doc?.body) return;
-    const el = doc.createElement('div');
-    el.className = 'platform-toast';
-    el.textContent = text ?? '';
-    Object.assign(el.style, {
-      position: 'fixed',
-      bottom: '80px',
-      left: '50%',
-      transform: 'translateX(-50%)',
-      background: 'rgba(0, 0, 0, 0.85)',
-      color: '#fff',
-      fontSize: '14px',
-      padding: '12px 20px',
-      borderRadius: '12px',
-      zIndex: '2147483647',
-      pointerEvents: 'none',
-      transition: 'opacity 300ms ease',
-      opacity: '1',
-    });
-    doc.body.append(el);
-    setTimeout(() => {
-      el.style.opacity = '0';
-      setTimeout(() => el.remove(), 300);
-    }, duration);
+    showToast(text ?? '', 'info', { kind: 'plain', duration, doc });
   },
 };
 

@@ -20,7 +20,7 @@ import { createRelay, registerMediaRelayService } from '../chat/relay.js';
 import { createReplyMode } from '../chat/replyMode.js';
 import { createDeletion } from '../chat/deletion.js';
 import { createLazyMedia } from '../chat/lazyMedia.js';
-import { showToast } from '../chat/toast.js';
+import { showToast } from '../ui/toast.js';
 import { resolveConversation } from '../chat/rooms.js';
 
 const LAST_SEEN_REFRESH_MS = 60_000;

@@ -8,7 +8,7 @@ import { createChatHeader } from '../controllers/chatHeader.js';
 import { createGroupPermissions } from '../controllers/groupPermissions.js';
 import { createMemberIdentities } from '../controllers/memberIdentities.js';
 import { startChatFeature } from '../controllers/chatHooks.js';
-import { showToast } from '../chat/toast.js';
+import { showToast } from '../ui/toast.js';
 import '../chat/mentionSelector.js';
 import '../chat/gestures/index.js';
 import '../chat/signals/index.js';

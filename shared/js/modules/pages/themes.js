@@ -5,7 +5,9 @@ import { el } from '../dom.js';
 import * as state from '../themes/themeState.js';
 import { readBackgroundsMap, ThemeMediaDB } from '../themes/mediaDb.js';
 import { showTrialWarning, showEntryMenu, showEditChoice, openBuilder } from '../themes/dialogs.js';
-import { showThemeToast } from '../themes/pageToast.js';
+import { showToast } from '../ui/toast.js';
+
+const showThemeToast = (text) => showToast(text, 'info', { kind: 'page' });
 
 // Swatch bands of the built-in themes: bg, surface, ui, accent, text.
 const SWATCHES = {

@@ -8,6 +8,7 @@ import {
 import { accessoryStatus, lowNeeds } from './rules.js';
 import { GAMES } from './games/index.js';
 import { tr } from './texts.js';
+import { showToast } from '../ui/toast.js';
 
 const COIN_FLOAT_MS = 1200;
 const CATEGORY_TITLES = { hat: 'shop_hats', glasses: 'shop_glasses' };
@@ -195,21 +196,17 @@ export function createView(doc = globalThis.document) {
     },
 
     showAchievement(achievement) {
-      const toast = element(doc, 'div', 'toast');
-      toast.setAttribute('role', 'status');
       const text = element(doc, 'div', 'toast-text');
       text.append(
         element(doc, 'span', 'toast-kicker', tr('achievement_unlocked')),
         element(doc, 'strong', 'toast-title', tr(achievement.name)),
         element(doc, 'span', 'toast-desc', tr(achievement.description)),
       );
-      toast.append(
+      showToast([
         element(doc, 'span', 'toast-icon', '🏆'),
         text,
         element(doc, 'span', 'toast-reward', tr('achievement_reward', { coins: ACHIEVEMENT_REWARD })),
-      );
-      $('toasts').append(toast);
-      setTimeout(() => toast.remove(), ACHIEVEMENT_TOAST_MS);
+      ], 'success', { kind: 'card', duration: ACHIEVEMENT_TOAST_MS, doc });
     },
 
     // A "+N 🪙" that rises from a point of the window and fades.

@@ -1,24 +1,16 @@
 // The toast shown when a mission is completed.
 import { el } from '../dom.js';
 import { t } from '../i18n/engine.js';
-
-const VISIBLE_MS = 4000;
-const LEAVE_MS = 500;
+import { showToast } from './toast.js';
 
 /** Slides in "🏆 ¡Misión Completada!" with `title (+reward 🪙)`; gone 4.5 s later. */
 export function showMissionToast(title, rewardCoins) {
-  const toast = el('div', { className: 'mission-toast', attrs: { role: 'status' } },
+  return showToast([
     el('span', { className: 'mission-toast-icon', attrs: { 'aria-hidden': 'true' } }, '🏆'),
     el('div', { className: 'mission-toast-body' },
       el('strong', { className: 'mission-toast-title' }, t('mission_completed_title')),
-      el('span', { className: 'mission-toast-line' }, `${title ?? ''} (+${rewardCoins ?? 0} 🪙)`)));
-  document.body.append(toast);
-  window.requestAnimationFrame(() => toast.classList.add('show'));
-  setTimeout(() => {
-    toast.classList.remove('show');
-    setTimeout(() => toast.remove(), LEAVE_MS);
-  }, VISIBLE_MS);
-  return toast;
+      el('span', { className: 'mission-toast-line' }, `${title ?? ''} (+${rewardCoins ?? 0} 🪙)`)),
+  ], 'success', { kind: 'mission' });
 }
 
 let listener = null;

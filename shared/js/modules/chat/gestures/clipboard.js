@@ -1,6 +1,6 @@
 // Copying text: the system clipboard where the page is a secure context, otherwise a hidden text
 // area and the browser's copy command. Success is confirmed with a toast.
-import { showToast } from '../toast.js';
+import { showToast } from '../../ui/toast.js';
 import { t } from '../../i18n/engine.js';
 
 function copyWithTextArea(text, doc) {

@@ -10,6 +10,7 @@ import { placeMenu } from './menuPosition.js';
 import { isFavourite, toggleFavourite, openableCollection } from './favourites.js';
 import { replyArgsFor, copyTextFor } from './replyData.js';
 import { copyToClipboard } from './clipboard.js';
+import { showToast } from '../../ui/toast.js';
 import { handleReactionToggle } from '../signals/reactions.js';
 import { renderReactionSelector, updateReactionHistory } from '../signals/reactionSelector.js';
 
@@ -63,7 +64,7 @@ export function createContextMenu(deps) {
   }
 
   function toast(text, type = 'success') {
-    (deps.showToast || window.showToast)?.(text, type);
+    (deps.showToast || showToast)(text, type);
   }
 
   function react(messageId, emoji) {

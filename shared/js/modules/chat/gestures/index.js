@@ -5,14 +5,8 @@ import { createInteractions } from './interactions.js';
 import { createTeleport } from './teleport.js';
 import { replyArgsFor } from './replyData.js';
 import { handleReactionToggle } from '../signals/reactions.js';
-import { copyToClipboard } from './clipboard.js';
 
-registerChatFeature('contextMenu', (deps) => {
-  const menu = createContextMenu(deps);
-  window.openContextMenu = menu.openContextMenu;
-  window.closeContextMenu = menu.closeContextMenu;
-  return menu;
-});
+registerChatFeature('contextMenu', (deps) => createContextMenu(deps));
 
 registerChatFeature('interactions', (deps) => {
   const interactions = createInteractions({
@@ -22,6 +16,5 @@ registerChatFeature('interactions', (deps) => {
   });
   // Messages that are not loaded are reached through the backend (the scroll manager asks).
   deps.teleport = createTeleport(deps);
-  window.copyToClipboard = copyToClipboard;
   return interactions;
 });
