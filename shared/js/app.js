@@ -1,15 +1,16 @@
 // Application shell: decides whether the page may be shown, records where the user was, loads
 // the page's texts, starts the main window's background services once, mounts the shared
-// chrome and starts the page's own module.
+// chrome and starts the page's own module. Which page is which, and what it needs, is in
+// modules/pageRegistry.js.
 import { loadTranslations } from './modules/i18n/engine.js';
 import { ensureFirstLanguage } from './modules/i18n/languages.js';
 import { fetchCurrentUser, getCurrentUserId } from './modules/state.js';
 import { getSocket } from './modules/socket.js';
 import { apiFetch } from './modules/api.js';
 import {
-  pageNameOf, isEntryPage, namespaceOf, entryDestination, routeDecision, embeddedRouteFor,
-  chatMasterReplacement, NavigationState,
+  namespacesFor, entryDestination, routeDecision, embeddedRouteFor, chatMasterReplacement, NavigationState,
 } from './modules/navigation.js';
+import { pageFor } from './modules/pageRegistry.js';
 import { startNativeFeelGuard, startScrollbarAutoHide, markLoadedImages } from './modules/ui/pageBehaviours.js';
 import { installGlobalHelpers, toggleFollow, safeBack } from './modules/ui/globalHelpers.js';
 import { applyBubbleTheme } from './modules/ui/bubbleTheme.js';
@@ -32,11 +33,6 @@ const PENDING_URL_KEY = 'pending_notification_url';
 const isEmbedded = () => document.documentElement.classList.contains('embedded');
 const hasToken = () => Boolean(localStorage.getItem('authToken'));
 
-const ENTRY_MODULES = {
-  index: () => import('./modules/pages/index.js').then((m) => m.initIndexPage()),
-  register: () => import('./modules/pages/register.js').then((m) => m.initRegisterPage()),
-};
-
 function showBody() {
   document.body.classList.remove('is-booting');
 }
@@ -46,7 +42,7 @@ async function loadRoute(route) {
     const mod = await import(`./modules/pages/${route.module}.js`);
     if (route.entry) await mod[route.entry]();
   } catch (err) {
-    console.error('Error crítico cargando módulo para:', route.page, err);
+    console.error('Error crítico cargando módulo para:', route.file, err);
   }
 }
 
@@ -83,18 +79,18 @@ async function startBackgroundServices(friends) {
   }
 }
 
-async function routeEntryPage(name, user) {
+async function routeEntryPage(page, user) {
   if (user) {
     const lastPath = NavigationState.getLastPath();
     NavigationState.clearPath();
     location.replace(entryDestination(lastPath));
     return;
   }
-  await (ENTRY_MODULES[name] || ENTRY_MODULES.index)();
+  await loadRoute(page);
   showBody();
 }
 
-async function routeMainPage(user) {
+async function routeMainPage(page, user) {
   showBody();
   if (!hasToken() || !user) {
     console.warn('🚫 Acceso no autorizado o sesión no cargada.');
@@ -105,7 +101,7 @@ async function routeMainPage(user) {
     }
     return;
   }
-  if (location.pathname.includes('home.html')) NavigationState.clearPath();
+  if (page?.file === 'home.html') NavigationState.clearPath();
   NavigationState.saveCurrentPath(location);
   const decision = routeDecision(location.pathname, user);
   if (decision.action === 'redirect') location.replace(decision.to);
@@ -120,7 +116,7 @@ async function startEmbedded() {
   if (user && route) await loadRoute(route);
 }
 
-async function startMainWindow(name, entry) {
+async function startMainWindow(page, entry) {
   mountChrome();
   fillIcons();
   rewriteChatLinks();
@@ -144,8 +140,8 @@ async function startMainWindow(name, entry) {
   // An entry page with a session is left at once: nothing to start there.
   if (user && !entry) await startBackgroundServices(friends);
   // The forced-update check exists only in the mobile shell.
-  if (entry) await routeEntryPage(name === 'register' ? 'register' : 'index', user);
-  else await routeMainPage(user);
+  if (entry) await routeEntryPage(page, user);
+  else await routeMainPage(page, user);
   applyBubbleTheme();
 }
 
@@ -157,18 +153,16 @@ async function start() {
     installGlobalHelpers();
     const embedded = isEmbedded();
     if (!embedded && replaceChatList()) return;
-    const path = location.pathname;
-    const entry = isEntryPage(path);
-    const name = pageNameOf(path);
+    const page = pageFor(location.pathname);
+    const entry = page?.start === 'entry';
     if (entry) await ensureFirstLanguage();
-    await loadTranslations(namespaceOf(entry && name !== 'register' ? 'index' : name)).catch((err) =>
-      console.error('[i18n] Error cargando traducciones:', err),
-    );
-    if (!entry) await loadTranslations('shell').catch((err) => console.error('[i18n] Error cargando traducciones:', err));
+    for (const namespace of namespacesFor(location.pathname)) {
+      await loadTranslations(namespace).catch((err) => console.error('[i18n] Error cargando traducciones:', err));
+    }
     if (!entry) showBody();
     if (hasToken()) applyEquippedFrames().catch((err) => console.warn('[Frames] Error:', err));
     if (embedded) await startEmbedded();
-    else await startMainWindow(name, entry);
+    else await startMainWindow(page, entry);
   } catch (err) {
     console.error('❌ [BOOT] Error fatal:', err);
     showBody();

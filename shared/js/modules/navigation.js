@@ -1,77 +1,43 @@
-// Page names and destinations used by the shell's routing.
+// Page names and destinations used by the shell's routing; the pages themselves are in pageRegistry.js.
+import { PAGES, pageFor, fileOf } from './pageRegistry.js';
 
 export const LAST_PATH_KEY = 'app_last_visited_path';
 
-// Pages with a translation namespace of their own; any other page uses "home".
-const PAGE_NAMESPACES = new Set([
-  'home', 'index', 'register', 'chat', 'chat_list', 'group_info', 'chat_master', 'settings', 'profile', 'themes',
-  'search', 'shop', 'comments', 'create_post', 'user_profile', 'followers_list', 'music_detail', 'categorize_apps',
-  'bot_list', 'bot_manager', 'bot_factory', 'bot_editor', 'badge_manager', 'moderation', 'video_feed', 'live_watch',
-  'admin_shop_upload', 'game_communities', 'stream_stats',
-]);
-
 /** The page name of a path: the file name without ".html"; "index" for the root. */
 export function pageNameOf(path) {
-  const file = String(path).split('/').pop() || 'index.html';
-  return file.replace(/\.html$/, '');
+  return fileOf(path).replace(/\.html$/, '');
 }
 
 /** Sign-in and registration pages (and the bare root). */
 export function isEntryPage(path) {
-  return path.includes('index.html') || path.includes('register.html') || path === '/' || path.endsWith('/');
+  return pageFor(path)?.start === 'entry';
 }
 
-/** The translation namespace the shell loads for a page name. */
+/** The translation namespace the shell loads first for a page name. */
 export function namespaceOf(pageName) {
-  if (PAGE_NAMESPACES.has(pageName)) return pageName;
+  const page = pageFor(`${pageName}.html`);
+  if (page?.namespaces.length) return page.namespaces[0];
   console.log(`[i18n] La página '${pageName}' no tiene módulo propio, usando 'home' como fallback.`);
   return 'home';
+}
+
+/** Every namespace the shell loads for the page at `path`, before its module starts. */
+export function namespacesFor(path) {
+  const page = pageFor(path);
+  const own = page?.namespaces.length ? page.namespaces : [namespaceOf(pageNameOf(path))];
+  return page?.start === 'entry' ? own : [...own, 'shell'];
 }
 
 /** Where an entry page sends a signed-in user: the last recorded internal page, else home. */
 export function entryDestination(lastPath) {
   const path = String(lastPath || '');
-  const usable = path && !path.includes('index.html') && !path.includes('register.html') && !/^[a-z][a-z0-9+.-]*:|^[\\/]{2}|\\/i.test(path);
+  const usable = path && !isEntryPage(path) && !/^[a-z][a-z0-9+.-]*:|^[\\/]{2}|\\/i.test(path);
   return usable ? `/${path.replace(/^\/+/, '')}` : 'home.html';
 }
 
 // Pages whose path is never recorded as the place to resume.
 const UNRECORDED = ['index.html', 'register.html', 'profile.html'];
 const MODERATOR_ROLES = ['admin', 'moderator', 'mod'];
-
-/**
- * Page modules, matched by a substring of the path, first match first. `entry` is the module's
- * entry function (null: the module runs on load); `roles` limits who may open the page.
- */
-export const PAGE_ROUTES = [
-  { page: 'home.html', module: 'home', entry: 'initHomePage' },
-  { page: 'comments.html', module: 'comments', entry: 'initCommentsPage' },
-  { page: 'create_post.html', module: 'createPost', entry: 'initCreatePostPage' },
-  { page: 'user_profile.html', module: 'userProfile', entry: 'initUserProfilePage' },
-  { page: 'profile.html', module: 'profile', entry: 'initProfilePage' },
-  { page: 'followers_list.html', module: 'followersList', entry: 'initFollowersListPage' },
-  { page: 'search.html', module: 'search', entry: 'initSearchPage' },
-  { page: 'music_detail.html', module: 'musicDetail', entry: 'initMusicDetailPage' },
-  { page: 'chat.html', module: 'chat', entry: 'initChatPage' },
-  { page: 'chat_list.html', module: 'chatList', entry: 'initChatListPage' },
-  { page: 'settings.html', module: 'settings', entry: 'initSettingsPage' },
-  { page: 'themes.html', module: 'themes', entry: 'initThemesPage' },
-  { page: 'categorize_apps.html', module: 'categorizeApps', entry: 'initCategorizeAppsPage' },
-  { page: 'bot_list.html', module: 'botList', entry: 'initBotListPage', roles: ['admin'] },
-  { page: 'bot_manager.html', module: 'botManager', entry: 'initBotManagerPage', roles: ['admin'] },
-  { page: 'badge_manager.html', module: 'badgeManager', entry: 'initBadgeManagerPage', roles: ['admin'] },
-  { page: 'moderation.html', module: 'moderation', entry: 'initModerationPage', roles: MODERATOR_ROLES },
-  { page: 'video_feed.html', module: 'videoFeed', entry: 'initVideoFeedPage' },
-  { page: 'group_info.html', module: 'groupInfo', entry: 'initGroupInfoPage' },
-  { page: 'bot_factory.html', module: 'botFactory', entry: 'initBotFactoryPage' },
-  { page: 'bot_editor.html', module: 'botEditor', entry: 'initBotEditorPage' },
-  { page: 'admin_shop_upload.html', module: 'adminShopUpload', entry: 'initAdminShopUpload' },
-  { page: 'shop.html', module: 'shop', entry: 'initShopPage' },
-  { page: 'stream_stats.html', module: 'streamStats', entry: null },
-];
-
-// The only pages a frame loads a module for.
-const EMBEDDED_PAGES = ['chat.html', 'chat_list.html', 'group_info.html'];
 
 /** Whether `role` may open a page limited to `roles` (no limit: everyone signed in). */
 export function roleAllows(roles, role) {
@@ -83,24 +49,19 @@ export function canModerate(role) {
   return roleAllows(MODERATOR_ROLES, role);
 }
 
-/** The route of a path (main window), or null for pages that run their own scripts. */
-export function routeFor(path) {
-  return PAGE_ROUTES.find((route) => String(path).includes(route.page)) || null;
-}
-
-/** The route of a framed page, or null: frames load only the chat, chat list and group info. */
-export function embeddedRouteFor(path) {
-  const route = routeFor(path);
-  return route && EMBEDDED_PAGES.includes(route.page) ? route : null;
+/** The record of a framed page whose module a frame starts, or null. */
+export function embeddedRouteFor(path, pages = PAGES) {
+  const page = pageFor(path, pages);
+  return page?.embeddable ? page : null;
 }
 
 /**
  * What the shell does with a signed-in (non-entry, main-window) page:
  * { action: 'load', route } | { action: 'redirect', to: 'home.html' } | { action: 'none' }.
  */
-export function routeDecision(path, user) {
-  const route = routeFor(path);
-  if (!route) return { action: 'none' };
+export function routeDecision(path, user, pages = PAGES) {
+  const route = pageFor(path, pages);
+  if (!route || route.start !== 'shell') return { action: 'none' };
   if (!roleAllows(route.roles, user?.role)) return { action: 'redirect', to: 'home.html' };
   return { action: 'load', route };
 }
@@ -112,7 +73,7 @@ export function routeDecision(path, user) {
 export function chatMasterReplacement(href, width) {
   if (width <= 767) return null;
   const url = new URL(href);
-  if (!url.pathname.endsWith('chat_list.html') || url.searchParams.has('embed')) return null;
+  if (fileOf(url.pathname) !== 'chat_list.html' || url.searchParams.has('embed')) return null;
   url.pathname = url.pathname.replace(/chat_list\.html$/, 'chat_master.html');
   return url.href;
 }
@@ -122,8 +83,7 @@ export const NavigationState = {
   saveCurrentPath(loc = globalThis.location) {
     const path = loc.pathname.replace(/^\/+/, '') + loc.search;
     // Compared by file name, so that "user_profile.html" is still recorded.
-    const file = loc.pathname.split('/').pop();
-    if (UNRECORDED.includes(file)) return false;
+    if (UNRECORDED.includes(fileOf(loc.pathname))) return false;
     localStorage.setItem(LAST_PATH_KEY, path);
     return true;
   },

@@ -1,6 +1,6 @@
 // App history page: the applications the backend recorded from this user's presence reports.
 import { apiFetch } from '../api.js';
-import { loadTranslations, t } from '../i18n/engine.js';
+import { t } from '../i18n/engine.js';
 import { el } from '../dom.js';
 import { getFullImageUrl, delay } from '../utils.js';
 
@@ -27,7 +27,6 @@ export function renderAppRow(app) {
 }
 
 export async function initCategorizeAppsPage({ wait = delay } = {}) {
-  await loadTranslations('categorize_apps').catch((err) => console.error('[i18n] Error:', err));
   document.body.classList.remove('is-booting');
   const list = document.getElementById('apps-list');
   if (!list) return;

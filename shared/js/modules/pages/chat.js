@@ -1,6 +1,6 @@
 // The conversation page ("chat.html"): reads the conversation from the address, prepares the
 // header, creates the controller and starts the page's features around it.
-import { loadTranslations, t } from '../i18n/engine.js';
+import { t } from '../i18n/engine.js';
 import { getCurrentUser } from '../state.js';
 import { resolveConversation, sameId } from '../chat/rooms.js';
 import { initChatController } from '../controllers/chatController.js';
@@ -94,7 +94,6 @@ function startGroupFeatures(controller, elements, conversation, user) {
 
 /** Entry of "chat.html". */
 export async function initChatPage() {
-  await loadTranslations('chat');
   document.body.classList.remove('is-booting');
   const embedded = document.documentElement.classList.contains('embedded');
   const user = getCurrentUser();

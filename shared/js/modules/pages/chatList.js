@@ -1,6 +1,6 @@
 // The chat list page ("chat_list.html", also inside the chat master page): wires the list view,
 // its loading, search, live updates, the frame messages and the group dialog.
-import { loadTranslations, t } from '../i18n/engine.js';
+import { t } from '../i18n/engine.js';
 import { getCurrentUser } from '../state.js';
 import { getSocket } from '../socket.js';
 import { createListView } from '../chatList/listView.js';
@@ -35,7 +35,6 @@ function openConversation(embedded, { id, type, scrollTo }) {
 
 /** Entry of "chat_list.html". */
 export async function initChatListPage() {
-  await loadTranslations('chat_list');
   document.body.classList.remove('is-booting');
   const embedded = isEmbedded();
   const myId = getCurrentUser()?.userId ?? null;

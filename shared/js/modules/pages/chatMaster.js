@@ -100,4 +100,7 @@ export function createChatMaster(doc = document, win = window) {
   return { frames, open, clear, reloadList };
 }
 
-if (document.getElementById('chat-master')) window.chatMaster = createChatMaster();
+/** Entry of "chat_master.html". */
+export function initChatMasterPage() {
+  if (document.getElementById('chat-master')) createChatMaster();
+}

@@ -1,7 +1,7 @@
 // Sign-in page: the sign-in form, the password-reset modal, the Google button, the language
 // button and the globe.
 import { apiFetch } from '../api.js';
-import { loadTranslations, t } from '../i18n/engine.js';
+import { t } from '../i18n/engine.js';
 import { initLanguageButton } from '../i18n/languagePicker.js';
 import { showMessage, clearMessage } from '../ui/formMessage.js';
 import { openModal, closeModal } from '../ui/modal.js';
@@ -102,7 +102,6 @@ function initResetModal() {
 
 /** Starts the sign-in page (the shell calls it when no session is stored). */
 export async function initIndexPage() {
-  await loadTranslations('auth');
   initLoginForm();
   initResetModal();
   $('google-button').addEventListener('click', () => signInWithGoogle($('login-message')));

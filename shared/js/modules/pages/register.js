@@ -1,6 +1,6 @@
 // Registration page: step 1 (details, live password validation, terms), step 2 (mailed code).
 import { apiFetch, API_BASE_URL } from '../api.js';
-import { loadTranslations, t, getCurrentLanguage } from '../i18n/engine.js';
+import { t, getCurrentLanguage } from '../i18n/engine.js';
 import { initLanguageButton } from '../i18n/languagePicker.js';
 import { showMessage, clearMessage } from '../ui/formMessage.js';
 import { mountGlobe } from '../ui/globe.js';
@@ -112,7 +112,6 @@ function initGoogle(message) {
 
 /** Starts the registration page (the shell calls it when no session is stored). */
 export async function initRegisterPage() {
-  await loadTranslations('auth');
   const message = $('register-message');
   const links = legalLinks(getCurrentLanguage());
   $('terms-link').href = links.terms;

@@ -1,6 +1,6 @@
 // The themes page: the list of palettes, trials (builder, random, picture picker), the mode
 // button, saving to the library and the chat background of a theme.
-import { loadTranslations, t } from '../i18n/engine.js';
+import { t } from '../i18n/engine.js';
 import { el } from '../dom.js';
 import * as state from '../themes/themeState.js';
 import { readBackgroundsMap, ThemeMediaDB } from '../themes/mediaDb.js';
@@ -187,7 +187,6 @@ async function onFileChosen(file) {
 }
 
 export async function initThemesPage() {
-  await loadTranslations('themeManager').catch((err) => console.warn('[Themes] Textos no cargados:', err));
   state.onThemeChange(renderThemeList);
   renderThemeList();
   $('theme-expand').addEventListener('click', () => {
