@@ -3,84 +3,21 @@
 // the same number of plain text nodes in the same page; the ratio is the figure. Also the heap and
 // node count of the list after 1,000 messages. Runs in Debian's Chromium and prints the figures.
 //
-//   node bench/ui/chat/render.bench.mjs [--runs 5]
+//   node bench/ui/chat/render.bench.mjs [--runs 7]
+//
+// Each run opens the page afresh (code not yet optimised, as on a real first visit) and times the
+// plain list and the chat list alternately; a first visit warms the browser up and is not counted.
+// BENCH_SPLIT=1 prints each run's build / layout / paint split.
 import { servePages, launchChromium, median, argNumber } from '../harness.mjs';
 import { mixedMessages } from './fixtures.mjs';
+import { RENDER_PAGE } from './renderPage.mjs';
 
-const RUNS = argNumber('runs', 5);
-
-const BENCH_PAGE = `<!DOCTYPE html><html lang="es" data-theme="purple" data-mode="dark"><head><meta charset="utf-8">
-<link rel="stylesheet" href="/css/global.css"><link rel="stylesheet" href="/css/components.css"><link rel="stylesheet" href="/css/chat.css">
-</head><body class="chat-body"><div class="chat-page is-group"><header class="chat-header"></header><div></div>
-<main class="chat-main"><div class="messages-container" id="messages-container"></div></main><footer class="chat-footer"></footer></div>
-<script type="module">
-import { createRenderer } from '/js/modules/chat/renderer.js';
-import { buildList } from '/js/modules/chat/render/list.js';
-import { refreshAllMessageGroups } from '/js/modules/chat/render/grouping.js';
-import { createLazyMedia } from '/js/modules/chat/lazyMedia.js';
-import { loadTranslations } from '/js/modules/i18n/engine.js';
-const container = document.getElementById('messages-container');
-const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-const lazy = createLazyMedia(container);
-lazy.resume();
-const renderer = createRenderer({ container, state: { roomName: 'group_1', groupId: '1' }, myId: 7, lazy, hooks: {}, isNearBottom: () => true });
-const chatList = (messages) => buildList(messages, { build: (r, p) => renderer.build(r, false, p) }).fragment;
-const plainList = (messages) => {
-  const fragment = document.createDocumentFragment();
-  for (const m of messages) {
-    const div = document.createElement('div');
-    div.className = 'message-bubble received';
-    const p = document.createElement('p');
-    p.className = 'message-text';
-    p.textContent = m.content;
-    div.append(p);
-    fragment.append(div);
-  }
-  return fragment;
-};
-window.bench = {
-  ready: loadTranslations('chat'),
-  clear() { container.replaceChildren(); },
-  async firstPaint(messages, plain) {
-    container.replaceChildren();
-    await frame();
-    const t0 = performance.now();
-    container.replaceChildren(plain ? plainList(messages) : chatList(messages));
-    if (!plain) refreshAllMessageGroups(container);
-    const t1 = performance.now();
-    container.scrollTop = container.scrollHeight;
-    const t2 = performance.now();
-    await frame();
-    window.lastSplit = { build: t1 - t0, layout: t2 - t1, paint: performance.now() - t2 };
-    return performance.now() - t0;
-  },
-  async olderPages(messages, pageSize, plain) {
-    container.replaceChildren();
-    const pages = [];
-    for (let end = messages.length; end > 0; end -= pageSize) pages.push(messages.slice(Math.max(0, end - pageSize), end));
-    const build = plain ? plainList : chatList;
-    container.replaceChildren(build(pages[0]));
-    container.scrollTop = container.scrollHeight;
-    await frame();
-    const t0 = performance.now();
-    for (const page of pages.slice(1)) {
-      const before = container.scrollHeight;
-      const top = container.scrollTop;
-      container.prepend(build(page));
-      container.scrollTop = top + (container.scrollHeight - before);
-      if (!plain) refreshAllMessageGroups(container);
-      await frame();
-    }
-    return { total: performance.now() - t0, pages: pages.length - 1 };
-  },
-};
-</script></body></html>`;
-
+const RUNS = argNumber('runs', 7);
 
 const ms = (v) => `${v.toFixed(1)} ms`;
 
 async function main() {
-  const server = await servePages(BENCH_PAGE);
+  const server = await servePages(RENDER_PAGE);
   const { origin } = server;
   const browser = await launchChromium();
   const results = [];
@@ -93,6 +30,8 @@ async function main() {
       await page.waitForFunction(() => window.bench);
       await page.evaluate(() => window.bench.ready);
     };
+    await open();
+    await page.evaluate((m) => window.bench.firstPaint(m, false), mixedMessages(100));
     for (const count of [100, 1000]) {
       const messages = mixedMessages(count);
       const chat = [];
