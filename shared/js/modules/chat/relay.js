@@ -39,6 +39,16 @@ function authHeaders() {
   return token ? { Authorization: `Bearer ${token}` } : {};
 }
 
+/** Whether `url` is a temporary copy kept by this backend (only those get the sign-in token). */
+export function isTempCopyUrl(url) {
+  return String(url ?? '').startsWith(`${API_BASE_URL}${TEMP_COPY_PATH}`);
+}
+
+/** Fetches a temporary copy with the signed-in user's token; the backend refuses it without one. */
+export function fetchTempCopyUrl(url) {
+  return fetch(url, { headers: authHeaders(), cache: 'no-store' });
+}
+
 /**
  * The receiving side of a conversation page.
  * deps: {state: {roomName, groupId, partnerId, socket}, myId, appendMessage(record, scroll)}
@@ -65,7 +75,7 @@ export function createRelay(deps) {
   async function fetchTempCopy(item) {
     try {
       const url = `${API_BASE_URL}${TEMP_COPY_PATH}${encodeURIComponent(item.id)}${tempCopyExtension(item.type)}`;
-      const res = await fetch(url, { headers: authHeaders(), cache: 'no-store' });
+      const res = await fetchTempCopyUrl(url);
       if (!res.ok) return false;
       const blob = await res.blob();
       if (!blob.size) return false;

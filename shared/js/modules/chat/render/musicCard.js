@@ -8,26 +8,31 @@ import { claimPlayback, releasePlayback } from '../audioPlayer.js';
 import { chatAssets } from '../chatAssets.js';
 import { safeAddress } from './decorations.js';
 import { apiFetch } from '../../api.js';
+import { fetchTempCopyUrl, isTempCopyUrl } from '../relay.js';
 import { t } from '../../i18n/engine.js';
-
-const RELAY_COPY = '/uploads/chat_temp/';
 
 export function clock(seconds) {
   const s = Math.max(0, Math.floor(Number(seconds) || 0));
   return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}`;
 }
 
+/**
+ * The address to play a preview from: the stored file, else the file fetched and stored. A
+ * temporary relay copy is fetched as the media relay fetches it (with the token) and is null when
+ * the backend no longer has it; another preview that cannot be fetched plays from the network.
+ */
 async function localPreview(previewUrl) {
   const stored = await MediaCache.get(previewUrl);
   if (stored) return objectUrlFor(previewUrl, stored);
+  const relayCopy = isTempCopyUrl(previewUrl);
   try {
-    const res = await fetch(previewUrl);
+    const res = relayCopy ? await fetchTempCopyUrl(previewUrl) : await fetch(previewUrl);
     if (!res.ok) throw new Error(`HTTP ${res.status}`);
     const blob = await res.blob();
     await MediaCache.save(previewUrl, blob);
     return objectUrlFor(previewUrl, blob);
   } catch {
-    return previewUrl; // play from the network
+    return relayCopy ? null : previewUrl;
   }
 }
 
@@ -58,7 +63,7 @@ export function musicNode(content, ctx) {
   }
 
   async function recover() {
-    if (previewUrl.includes(RELAY_COPY)) {
+    if (isTempCopyUrl(previewUrl)) {
       ctx.requestRelay?.(song.preview_url);
       ctx.showToast?.(t('searching_music'), 'info');
       return;
@@ -116,7 +121,9 @@ export function musicNode(content, ctx) {
       return;
     }
     if (!previewUrl) return;
-    startPlayback(await localPreview(previewUrl), true);
+    const source = await localPreview(previewUrl);
+    if (source) startPlayback(source, true);
+    else recover();
   });
   return card;
 }
