@@ -91,7 +91,7 @@ async function focusUntilDetected(host, findWindow, isExpected, what) {
 /** Whether the page's own desktop detector is running (the page's module, imported again). */
 async function pageDetectorRunning(host) {
   const answer = await host.executeAsync(
-    'const done = arguments[arguments.length - 1]; import("./js/features/desktopDetector.js").then((m) => done(m.isDetectorRunning()), (e) => done(String(e)));',
+    'const done = arguments[arguments.length - 1]; import("./js/modules/presence/desktopDetector.js").then((m) => done(m.isDetectorRunning()), (e) => done(String(e)));',
   ).catch(() => false);
   return answer === true;
 }

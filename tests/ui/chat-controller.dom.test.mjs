@@ -9,11 +9,11 @@ import { useLanguage } from './chat-support.mjs';
 installDom({ url: 'http://zephyrnest.test/chat.html?userId=2' });
 const { createRenderer } = await import('../../shared/js/modules/chat/renderer.js');
 const { createLazyMedia } = await import('../../shared/js/modules/chat/lazyMedia.js');
-const { installLiveEvents } = await import('../../shared/js/modules/controllers/liveEvents.js');
-const { createChatState } = await import('../../shared/js/modules/controllers/chatState.js');
-const { createChatCache } = await import('../../shared/js/modules/controllers/chatCache.js');
-const { createChatInput } = await import('../../shared/js/modules/controllers/chatInput.js');
-const { createGroupPermissions } = await import('../../shared/js/modules/controllers/groupPermissions.js');
+const { installLiveEvents } = await import('../../shared/js/modules/chat/controllers/liveEvents.js');
+const { createChatState } = await import('../../shared/js/modules/chat/controllers/chatState.js');
+const { createChatCache } = await import('../../shared/js/modules/chat/controllers/chatCache.js');
+const { createChatInput } = await import('../../shared/js/modules/chat/controllers/chatInput.js');
+const { createGroupPermissions } = await import('../../shared/js/modules/chat/controllers/groupPermissions.js');
 const { createHeaderStatus, describeStatus, normaliseStatus } = await import('../../shared/js/modules/chat/headerStatus.js');
 
 before(() => useLanguage('es'));
@@ -234,7 +234,7 @@ describe('group permissions', () => {
 });
 
 describe('drawing a history list', async () => {
-  const { createHistory } = await import('../../shared/js/modules/controllers/history.js');
+  const { createHistory } = await import('../../shared/js/modules/chat/controllers/history.js');
 
   function history(kind = 'direct') {
     const c = conversation(kind === 'group' ? { kind, groupId: '9' } : {});

@@ -7,7 +7,7 @@ import { useLanguage } from './chat-support.mjs';
 
 installDom({ url: 'http://zephyrnest.test/chat.html?userId=2' });
 const { createTeleport, teleportLimit } = await import('../../shared/js/modules/chat/gestures/teleport.js');
-const { createScrollManager, stickyDateLabel, badgeText } = await import('../../shared/js/modules/controllers/scrollManager.js');
+const { createScrollManager, stickyDateLabel, badgeText } = await import('../../shared/js/modules/chat/controllers/scrollManager.js');
 
 before(() => useLanguage('es'));
 

@@ -36,7 +36,7 @@ globalThis.IntersectionObserver = FakeIntersectionObserver;
 
 const { startReadReceipts, isSeen } = await import('../../shared/js/modules/chat/signals/readReceipts.js');
 const { startTyping, TYPING_IDLE_MS } = await import('../../shared/js/modules/chat/signals/typing.js');
-const { createChatState } = await import('../../shared/js/modules/controllers/chatState.js');
+const { createChatState } = await import('../../shared/js/modules/chat/controllers/chatState.js');
 const { createRenderer } = await import('../../shared/js/modules/chat/renderer.js');
 const { createHeaderStatus } = await import('../../shared/js/modules/chat/headerStatus.js');
 

@@ -12,7 +12,7 @@ installDom({ url: 'http://zephyrnest.test/chat.html?userId=2' });
 const { startReactions, updateMessageReactionsUI, handleReactionToggle } = await import('../../shared/js/modules/chat/signals/reactions.js');
 const { renderReactionSelector, updateReactionHistory, getRecentReactions } = await import('../../shared/js/modules/chat/signals/reactionSelector.js');
 const { openReactionDetails } = await import('../../shared/js/modules/chat/signals/reactionDetails.js');
-const { createChatState } = await import('../../shared/js/modules/controllers/chatState.js');
+const { createChatState } = await import('../../shared/js/modules/chat/controllers/chatState.js');
 const { createRenderer } = await import('../../shared/js/modules/chat/renderer.js');
 const { getRecord } = await import('../../shared/js/modules/chat/render/record.js');
 

@@ -10,7 +10,7 @@ import {
 } from '../../shared/js/modules/pet/rules.js';
 import { ACHIEVEMENTS, ACCESSORIES, FOODS, NEEDS, byId } from '../../shared/js/modules/pet/catalog.js';
 import { createMood, setEmotion, currentEmotion } from '../../shared/js/modules/pet/mood.js';
-import { skyPhase, formatClock } from '../../shared/js/modules/pet/timeofday.js';
+import { skyPhase, formatClock } from '../../shared/js/modules/pet/timeOfDay.js';
 import { lighten } from '../../shared/js/modules/pet/color.js';
 
 const near = (actual, expected, message) => assert.ok(Math.abs(actual - expected) < 1e-9, `${message}: ${actual} != ${expected}`);

@@ -40,8 +40,8 @@ function fakeSocket() {
   return { connected: true, sent: [], listeners: {}, emit(e, p) { this.sent.push([e, p]); }, on(e, h) { (this.listeners[e] ||= []).push(h); } };
 }
 
-const detector = await importFresh('js/features/desktopDetector.js');
-const appData = await importFresh('js/features/appData.js');
+const detector = await importFresh('js/modules/presence/desktopDetector.js');
+const appData = await importFresh('js/modules/presence/appData.js');
 
 describe('pure helpers', () => {
   const titles = [
@@ -65,7 +65,7 @@ describe('pure helpers', () => {
 
 describe('getAppData', () => {
   let data;
-  beforeEach(async () => { data = await importFresh('js/features/appData.js'); });
+  beforeEach(async () => { data = await importFresh('js/modules/presence/appData.js'); });
 
   test('a known app takes the catalogue flag and icon; the hint name wins; one lookup per id', async () => {
     const calls = routedFetch({ 'GET /api/apps/steam.exe': { found: true, app: { is_game: false, app_name: 'Steam', icon_url: '/uploads/apps/steam.png' } } });
@@ -113,7 +113,7 @@ describe('getAppData', () => {
 describe('reporting', () => {
   test('detector reports become "update_current_app"; case variants share one id; reconnect re-sends', async () => {
     routedFetch({ 'GET /api/apps/code.exe': { found: true, app: { is_game: false, app_name: 'VS Code', icon_url: null } } });
-    const boot = await importFresh('js/features/appBootstrap.js');
+    const boot = await importFresh('js/modules/presence/appBootstrap.js');
     const platform = fakePlatform();
     const socket = fakeSocket();
     const changes = [];
@@ -145,7 +145,7 @@ describe('reporting', () => {
   });
 
   test('without a connection detection does not start', async () => {
-    const init = await importFresh('js/features/appInitializer.js');
+    const init = await importFresh('js/modules/presence/appInitializer.js');
     const platform = fakePlatform();
     assert.equal(await init.initAppDetection({ socket: null, platform }), false);
     assert.equal(platform.gameDetector.started, 0);

@@ -24,7 +24,7 @@ export function isPresenceBootstrapStarted() {
 
 // App presence (foreground application detection and reporting), loaded on first use.
 async function startPresenceBootstrap(connection, onChange) {
-  const { bootstrapAppDetection } = await import('../features/appBootstrap.js');
+  const { bootstrapAppDetection } = await import('./presence/appBootstrap.js');
   await bootstrapAppDetection({ socket: connection, onChange });
 }
 

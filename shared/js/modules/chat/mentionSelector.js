@@ -4,7 +4,7 @@ import { apiFetch } from '../api.js';
 import { el } from '../dom.js';
 import { safeColour } from './inlineMarkup.js';
 import { roleIconNode, avatarNode } from './render/decorations.js';
-import { registerChatFeature } from '../controllers/chatHooks.js';
+import { registerChatFeature } from './controllers/chatHooks.js';
 import { sameId } from './rooms.js';
 import { t } from '../i18n/engine.js';
 

@@ -3,11 +3,11 @@
 import { t } from '../i18n/engine.js';
 import { getCurrentUser } from '../state.js';
 import { resolveConversation, sameId } from '../chat/rooms.js';
-import { initChatController } from '../controllers/chatController.js';
-import { createChatHeader } from '../controllers/chatHeader.js';
-import { createGroupPermissions } from '../controllers/groupPermissions.js';
-import { createMemberIdentities } from '../controllers/memberIdentities.js';
-import { startChatFeature } from '../controllers/chatHooks.js';
+import { initChatController } from '../chat/controllers/chatController.js';
+import { createChatHeader } from '../chat/controllers/chatHeader.js';
+import { createGroupPermissions } from '../chat/controllers/groupPermissions.js';
+import { createMemberIdentities } from '../chat/controllers/memberIdentities.js';
+import { startChatFeature } from '../chat/controllers/chatHooks.js';
 import { showToast } from '../ui/toast.js';
 import '../chat/mentionSelector.js';
 import '../chat/gestures/index.js';
@@ -81,7 +81,6 @@ function startGroupFeatures(controller, elements, conversation, user) {
   const identities = createMemberIdentities({ state: deps.state, container: elements.container, replyMode: deps.replyMode, hooks: deps.hooks });
   deps.permissions = permissions;
   deps.identities = identities;
-  window.checkChatPermissions = () => permissions.checkPermissions(conversation.hash);
   permissions.checkPermissions(conversation.hash);
   controller.socket.off('permissions_updated');
   controller.socket.on('permissions_updated', (payload = {}) => {

@@ -86,6 +86,5 @@ export async function initChatListPage() {
     socket.io?.on?.('reconnect', reload);
   }
   await loader.loadFirstPage();
-  window.chatList = { view, loader };
   return { view, loader };
 }

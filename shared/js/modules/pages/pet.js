@@ -9,7 +9,7 @@ import { createLoop } from '../pet/loop.js';
 import { createPetGame } from '../pet/controller.js';
 import { createMinigames } from '../pet/minigames.js';
 import { createVoice } from '../pet/voice.js';
-import { PET_CANVAS_SIZE } from '../pet/draw-pet.js';
+import { PET_CANVAS_SIZE } from '../pet/drawPet.js';
 
 const GREET_DELAY_MS = 800;
 const WELCOME_DELAY_MS = 600;

@@ -9,7 +9,7 @@ import { createMood, setEmotion, currentEmotion } from './mood.js';
 import {
   createMotion, stepMotion, jump, bounce, wiggleEars, startBath, burst, addParticle, PET_CENTER,
 } from './motion.js';
-import { drawPet } from './draw-pet.js';
+import { drawPet } from './drawPet.js';
 import { tr, randomText } from './texts.js';
 
 const PET_REACH = 80;

@@ -1,6 +1,6 @@
 // The page's own sky: day, dawn, sunset and night by the local hour, 150 stars, drifting clouds
 // and the clock. The phase is a body attribute; the style sheet fades between skies.
-import { skyPhase, formatClock } from './timeofday.js';
+import { skyPhase, formatClock } from './timeOfDay.js';
 
 const STAR_COUNT = 150;
 const STAR_AREA = 0.55;

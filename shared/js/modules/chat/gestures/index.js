@@ -1,5 +1,5 @@
 // Plugs the message menu, the bubble gestures and teleporting into the conversation controller.
-import { registerChatFeature } from '../../controllers/chatHooks.js';
+import { registerChatFeature } from '../controllers/chatHooks.js';
 import { createContextMenu } from './contextMenu.js';
 import { createInteractions } from './interactions.js';
 import { createTeleport } from './teleport.js';

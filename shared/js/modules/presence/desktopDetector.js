@@ -1,5 +1,5 @@
 // Turns the host's foreground reports into the current application.
-import { Platform } from '../platform/index.js';
+import { Platform } from '../../platform/index.js';
 import { setCurrentApp } from './currentApp.js';
 
 let running = false;

@@ -1,11 +1,11 @@
 // Loading a conversation: the cached records at once, then the first page from the backend, then
 // older pages while the user scrolls up. Lists are built off-screen and swapped in at once.
-import { apiFetch } from '../api.js';
-import { buildList, dayKey } from '../chat/render/list.js';
-import { refreshAllMessageGroups } from '../chat/render/grouping.js';
-import { findBubble, isTemporaryId, getRecord } from '../chat/render/record.js';
-import { mentionsUser } from '../chat/mentionRules.js';
-import { isUsableId, sameId } from '../chat/rooms.js';
+import { apiFetch } from '../../api.js';
+import { buildList, dayKey } from '../render/list.js';
+import { refreshAllMessageGroups } from '../render/grouping.js';
+import { findBubble, isTemporaryId, getRecord } from '../render/record.js';
+import { mentionsUser } from '../mentionRules.js';
+import { isUsableId, sameId } from '../rooms.js';
 
 export const PAGE_SIZE = 100;
 const JOIN_AFTER_LOAD_MS = 1000;

@@ -1,8 +1,8 @@
 // The local cache of a direct conversation ("chat_cache_" + own id + "_" + partner id): shown at
 // once when the page opens, rewritten after each history load, extended by each confirmed or
 // received message. Never for groups or match rooms.
-import { ChatCache } from '../api.js';
-import { getRecord, isTemporaryId } from '../chat/render/record.js';
+import { ChatCache } from '../../api.js';
+import { getRecord, isTemporaryId } from '../render/record.js';
 
 const REWRITE_LIMIT = 100;
 

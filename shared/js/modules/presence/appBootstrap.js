@@ -1,5 +1,5 @@
 // One start of app presence per main-window document.
-import { Platform } from '../platform/index.js';
+import { Platform } from '../../platform/index.js';
 import { initAppDetection } from './appInitializer.js';
 
 let started = false;

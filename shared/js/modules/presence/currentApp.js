@@ -1,6 +1,6 @@
 // The current application of this document and its report to the backend.
 import { normalizeAppId, getAppData } from './appData.js';
-import { Platform } from '../platform/index.js';
+import { Platform } from '../../platform/index.js';
 
 let current = null;
 let socket = null;

@@ -1,7 +1,7 @@
 // The conversation's input bar: the message box with its rules, the send and microphone buttons,
 // the camera button, and the states permissions put it in.
-import { createInputBox } from '../chat/inputBox.js';
-import { serializeBox } from '../chat/serializeInput.js';
+import { createInputBox } from '../inputBox.js';
+import { serializeBox } from '../serializeInput.js';
 
 /**
  * elements: {form, box, sendButton, micButton, cameraButton, fileInput}

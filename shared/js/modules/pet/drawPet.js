@@ -1,7 +1,7 @@
 // Draws Ravuzo on its 300 × 300 canvas from the motion state and the look of the moment.
 import { lighten } from './color.js';
 import { PET_CENTER } from './motion.js';
-import { drawHat, drawGlasses, heartPath, EYE_X, EYE_Y } from './accessories-art.js';
+import { drawHat, drawGlasses, heartPath, EYE_X, EYE_Y } from './accessoriesArt.js';
 import { emojiFont } from './emoji.js';
 
 export const PET_CANVAS_SIZE = 300;

@@ -1,7 +1,7 @@
 // The conversation controller: owns the conversation's state and connection, starts the chat
 // modules in their fixed order with one dependency object, loads the history and keeps the list
 // current from realtime events.
-import { getCurrentUser } from '../state.js';
+import { getCurrentUser } from '../../state.js';
 import { createChatState } from './chatState.js';
 import { openChatConnection, setRoomName } from './chatConnection.js';
 import { startChatFeature } from './chatHooks.js';
@@ -12,16 +12,16 @@ import { createChatCache } from './chatCache.js';
 import { createChatInput } from './chatInput.js';
 import { createHistory } from './history.js';
 import { installLiveEvents } from './liveEvents.js';
-import { createHeaderStatus } from '../chat/headerStatus.js';
-import { createRenderer } from '../chat/renderer.js';
-import { createSender } from '../chat/sender.js';
-import { createComposer } from '../chat/composer.js';
-import { createRelay, registerMediaRelayService } from '../chat/relay.js';
-import { createReplyMode } from '../chat/replyMode.js';
-import { createDeletion } from '../chat/deletion.js';
-import { createLazyMedia } from '../chat/lazyMedia.js';
-import { showToast } from '../ui/toast.js';
-import { resolveConversation } from '../chat/rooms.js';
+import { createHeaderStatus } from '../headerStatus.js';
+import { createRenderer } from '../renderer.js';
+import { createSender } from '../sender.js';
+import { createComposer } from '../composer.js';
+import { createRelay, registerMediaRelayService } from '../relay.js';
+import { createReplyMode } from '../replyMode.js';
+import { createDeletion } from '../deletion.js';
+import { createLazyMedia } from '../lazyMedia.js';
+import { showToast } from '../../ui/toast.js';
+import { resolveConversation } from '../rooms.js';
 
 const LAST_SEEN_REFRESH_MS = 60_000;
 

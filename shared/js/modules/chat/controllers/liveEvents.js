@@ -1,8 +1,8 @@
 // Realtime events of the conversation page's connection: live messages with the ownership and
 // duplicate rules, confirmations, the media relay, deletions, clearing and the partner's status.
-import { findBubble } from '../chat/render/record.js';
-import { sameId } from '../chat/rooms.js';
-import { t } from '../i18n/engine.js';
+import { findBubble } from '../render/record.js';
+import { sameId } from '../rooms.js';
+import { t } from '../../i18n/engine.js';
 
 const EVENTS = ['receive_message', 'message_confirmed', 'media_confirmed', 'message_rejected', 'receive_media_relay',
   'message_deleted', 'chat_cleared', 'friend_status_update', 'group_details_updated'];

@@ -1,5 +1,5 @@
 // Starts application detection for the platform the page runs on.
-import { Platform } from '../platform/index.js';
+import { Platform } from '../../platform/index.js';
 import { initCurrentApp, onSocketReconnect } from './currentApp.js';
 import { startDetector, stopDetector } from './desktopDetector.js';
 

@@ -1,9 +1,9 @@
 // Own permissions in a group and every read-only state: removed members, invitation guests with
 // the join dialog, archived groups, and the per-right limits of the input and its buttons.
-import { apiFetch } from '../api.js';
-import { getAvatarIdentity } from '../ui/avatarIdentity.js';
-import { openModal, closeModal } from '../ui/modal.js';
-import { t } from '../i18n/engine.js';
+import { apiFetch } from '../../api.js';
+import { getAvatarIdentity } from '../../ui/avatarIdentity.js';
+import { openModal, closeModal } from '../../ui/modal.js';
+import { t } from '../../i18n/engine.js';
 
 const VOICE_RULE_MS = 100;
 const PICKER_RULE_DELAY_MS = 50;

@@ -1,7 +1,7 @@
 // The conversation page's own realtime connection: same server and path as the shared one; on
 // every connect it authenticates and joins the conversation's room.
-import { BACKEND_ORIGIN } from '../config.js';
-import { getConnectionType } from '../socket.js';
+import { BACKEND_ORIGIN } from '../../config.js';
+import { getConnectionType } from '../../socket.js';
 
 const SOCKET_PATH = '/app/socket.io/';
 const LIBRARY_URL = new URL('../../../libs/socket.io/socket.io.esm.min.js', import.meta.url).href;

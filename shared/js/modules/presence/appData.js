@@ -1,8 +1,8 @@
 // Application data for presence: catalogue lookup, registration of unknown applications with
 // their local icon, and a per-document cache (one lookup per id at a time, never retried).
-import { apiFetch } from '../modules/api.js';
-import { getFullImageUrl } from '../modules/utils.js';
-import { Platform } from '../platform/index.js';
+import { apiFetch } from '../api.js';
+import { getFullImageUrl } from '../utils.js';
+import { Platform } from '../../platform/index.js';
 
 const PNG_DATA_PREFIX = 'data:image/png;base64,';
 const cache = new Map(); // id → entry or the promise of the lookup in flight

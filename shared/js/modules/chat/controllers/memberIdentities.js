@@ -1,8 +1,8 @@
 // Member identities: the current name colour and role icon of every member, applied to the
 // bubbles, quotes and reply bar already on screen.
-import { apiFetch } from '../api.js';
-import { getRecord, setRecord } from '../chat/render/record.js';
-import { restyleAuthorLabel } from '../chat/render/decorations.js';
+import { apiFetch } from '../../api.js';
+import { getRecord, setRecord } from '../render/record.js';
+import { restyleAuthorLabel } from '../render/decorations.js';
 
 /** deps: {state, container, replyMode, hooks} */
 export function createMemberIdentities(deps) {

@@ -1,9 +1,9 @@
 // The conversation header: placeholder silhouette first, then the group's name, picture and member
 // count, or the partner's picture, frame, name and live status.
-import { getAvatarIdentity, getUserColor } from '../ui/avatarIdentity.js';
-import { safeAddress } from '../chat/render/decorations.js';
-import { getDynamicGroupIcon, getDynamicUserIcon } from '../chat/chatAssets.js';
-import { t } from '../i18n/engine.js';
+import { getAvatarIdentity, getUserColor } from '../../ui/avatarIdentity.js';
+import { safeAddress } from '../render/decorations.js';
+import { getDynamicGroupIcon, getDynamicUserIcon } from '../chatAssets.js';
+import { t } from '../../i18n/engine.js';
 
 /** elements: {avatar, frame, name, statusText, statusDot, info} */
 export function createChatHeader(elements, state) {
