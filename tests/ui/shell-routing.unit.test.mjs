@@ -31,15 +31,6 @@ describe('routeDecision', () => {
     ['/stream_stats.html', 'user', 'load', null],
     ['/missions.html', 'admin', 'none', undefined],
   ];
-  for (const [path, role, action, target] of cases) {
-    test(`${path} as ${role ?? 'no role'} → ${action}`, () => {
-      const decision = nav.routeDecision(path, { role }, planned);
-      assert.equal(decision.action, action);
-      if (action === 'load') assert.equal(decision.route.entry, target);
-      if (action === 'redirect') assert.equal(decision.to, target);
-    });
-  }
-
   // The pages of this build, through the real registry.
   const built = [
     ['/home.html', 'user', 'load', 'initHomePage'],
@@ -52,12 +43,15 @@ describe('routeDecision', () => {
     ['/pet.html', 'user', 'none', undefined],
     ['/missions.html', 'admin', 'none', undefined],
   ];
-  for (const [path, role, action, target] of built) {
-    test(`${path} as ${role} → ${action}`, () => {
-      const decision = nav.routeDecision(path, { role });
-      assert.equal(decision.action, action);
-      if (action === 'load') assert.equal(decision.route.entry, target);
-    });
+  for (const [pages, table] of [[planned, cases], [undefined, built]]) {
+    for (const [path, role, action, target] of table) {
+      test(`${path} as ${role ?? 'no role'} → ${action}${pages ? ' (planned pages)' : ''}`, () => {
+        const decision = nav.routeDecision(path, { role }, pages);
+        assert.equal(decision.action, action);
+        if (action === 'load') assert.equal(decision.route.entry, target);
+        if (action === 'redirect') assert.equal(decision.to, target);
+      });
+    }
   }
 
   test('frames load only the pages that may be embedded', () => {
