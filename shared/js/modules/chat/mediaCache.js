@@ -42,6 +42,33 @@ function run(mode, action) {
   );
 }
 
+// Lookups asked for while a list is built (one per voice note and album item) share one read
+// transaction instead of opening one each.
+let lookups = null;
+
+function lookUp(id) {
+  if (!lookups) {
+    const batch = [];
+    lookups = batch;
+    openDb().then(
+      (db) => {
+        lookups = null;
+        const store = db.transaction(STORE, 'readonly').objectStore(STORE);
+        for (const entry of batch) {
+          const request = store.get(entry.id);
+          request.onsuccess = () => entry.resolve(request.result ?? null);
+          request.onerror = () => entry.resolve(null);
+        }
+      },
+      () => {
+        lookups = null;
+        for (const entry of batch) entry.resolve(null);
+      },
+    ).catch(() => batch.forEach((entry) => entry.resolve(null)));
+  }
+  return new Promise((resolve) => lookups.push({ id, resolve }));
+}
+
 export const MediaCache = {
   /** Stores `blob` under `id`; ignored when either is missing. */
   async save(id, blob) {
@@ -56,11 +83,7 @@ export const MediaCache = {
   /** The blob stored under `id`, or null (also on any failure). */
   async get(id) {
     if (!id) return null;
-    try {
-      return (await run('readonly', (store) => store.get(String(id)))) ?? null;
-    } catch {
-      return null;
-    }
+    return lookUp(String(id));
   },
 };
 

@@ -56,6 +56,13 @@ function mainContent(record, kind, ctx, bubble, scrollOnLoad) {
   }
 }
 
+// Content column of every bubble, copied from one built once: the content, then the time.
+let skeleton = null;
+function bodySkeleton() {
+  skeleton ??= el('div', { className: 'message-content' }, el('div', { className: 'main-content' }), el('span', { className: 'msg-time' }));
+  return skeleton.cloneNode(true);
+}
+
 /**
  * Builds the bubble of `rawRecord`. `previous` (record or bubble) decides the grouping class; without
  * it the last bubble of the list does. ctx: the renderer's context (see renderer.js).
@@ -65,42 +72,46 @@ export function createQuickMessageNode(rawRecord, scrollOnLoad, previous, ctx) {
   const own = sameId(record.sender_id, ctx.myId);
   const system = isSystemNotice(record.content);
   const kind = system ? 'system' : contentKind(record.content);
-  const bubble = el('div', {
-    id: bubbleId(record.message_id),
-    className: `message-bubble ${own ? 'sent' : 'received'}`,
-  });
-  if (isTemporaryId(record.message_id)) bubble.classList.add('pending');
-  setRecord(bubble, record);
-
   const before = previous === undefined ? ctx.lastBubble?.() : previous;
   const groupClass = system ? 'single' : classForNew(before, record);
-  bubble.classList.add(groupClass);
-  if (groupClass === 'start-group' || groupClass === 'single') bubble.classList.add('shows-author');
+  // The classes are gathered and written once: each write to a class list costs a style update.
+  const classes = ['message-bubble', own ? 'sent' : 'received'];
+  if (isTemporaryId(record.message_id)) classes.push('pending');
+  classes.push(groupClass);
+  if (groupClass === 'start-group' || groupClass === 'single') classes.push('shows-author');
+
+  const bubble = document.createElement('div');
+  bubble.id = bubbleId(record.message_id);
+  setRecord(bubble, record);
 
   if (system) {
-    bubble.classList.add('is-system-msg');
+    classes.push('is-system-msg');
+    bubble.className = classes.join(' ');
     bubble.append(systemNoticeNode(record.content));
     return bubble;
   }
-  if (KIND_CLASS[kind]) bubble.classList.add(KIND_CLASS[kind]);
-  if (kind === 'text' && isEmojiOnly(record.content)) bubble.classList.add('is-emoji-only');
-  if (kind === 'webapp' && /iniciado una partida/i.test(record.content)) bubble.classList.add('is-game-start');
+  if (KIND_CLASS[kind]) classes.push(KIND_CLASS[kind]);
+  if (kind === 'text' && isEmojiOnly(record.content)) classes.push('is-emoji-only');
+  if (kind === 'webapp' && /iniciado una partida/i.test(record.content)) classes.push('is-game-start');
+  const authored = ctx.isGroup() && !own;
+  if (authored) classes.push('is-group-received');
+  bubble.className = classes.join(' ');
 
   if (record.bubble_theme) applyMessageTheme(bubble, record.bubble_theme, own);
   else bubble.style.setProperty('--theme-bubble-border', 'none');
 
-  const body = el('div', { className: 'message-content' });
-  if (ctx.isGroup() && !own) {
-    bubble.classList.add('is-group-received');
+  const body = bodySkeleton();
+  const main = body.firstChild;
+  if (authored) {
     const { avatar, label } = authorDecorations(record);
     bubble.append(avatar);
-    body.append(label);
+    body.insertBefore(label, main);
   }
   if (record.parent_message_id !== null && record.parent_message_id !== undefined && record.parent_message_id !== '') {
-    body.append(quoteNode(record, ctx.scrollToMessage));
+    body.insertBefore(quoteNode(record, ctx.scrollToMessage), main);
   }
-  body.append(el('div', { className: 'main-content' }, mainContent(record, kind, ctx, bubble, scrollOnLoad)));
-  body.append(el('span', { className: 'msg-time' }, timeText(record)));
+  main.append(mainContent(record, kind, ctx, bubble, scrollOnLoad));
+  body.lastChild.textContent = timeText(record);
   bubble.append(body);
 
   bubble.querySelectorAll('dotlottie-player').forEach((player) => ctx.onAnimatedEmoji?.(player));

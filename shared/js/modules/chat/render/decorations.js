@@ -2,6 +2,7 @@
 // quote of an answered message.
 import { el } from '../../dom.js';
 import { parseInlineEmojis, safeColour } from '../inlineMarkup.js';
+import { fillInlineText } from './inlineText.js';
 import { describeParent } from '../replySnippet.js';
 import { getAvatarIdentity } from '../../ui/avatarIdentity.js';
 import { getFullImageUrl, isHttpUrl } from '../../utils.js';
@@ -12,14 +13,23 @@ import { t } from '../../i18n/engine.js';
 const EMOJI_TAG = /^\s*\[E:[^\]]+\]\s*$/;
 const VIDEO_LINK = /\.(mp4|webm)(\?|$)/i;
 
+// Members wear few role icons and every bubble of theirs shows one: each is parsed once and copied.
+const ROLE_ICONS_KEPT = 256;
+const roleIcons = new Map();
+
 /** A role icon: an inline emoji tag or a 13×13 image; null without an icon. */
 export function roleIconNode(icon) {
   if (!icon) return null;
   const text = String(icon);
   if (EMOJI_TAG.test(text)) {
-    const span = el('span', { className: 'role-icon' });
-    span.innerHTML = parseInlineEmojis(text.trim(), { emojiSize: 13 });
-    return span;
+    let span = roleIcons.get(text);
+    if (!span) {
+      span = el('span', { className: 'role-icon' });
+      span.innerHTML = parseInlineEmojis(text.trim(), { emojiSize: 13 });
+      if (roleIcons.size >= ROLE_ICONS_KEPT) roleIcons.clear();
+      roleIcons.set(text, span);
+    }
+    return span.cloneNode(true);
   }
   const src = safeAddress(text);
   return src ? el('img', { className: 'role-icon', src, alt: '', attrs: { width: 13, height: 13, draggable: 'false' } }) : null;
@@ -111,9 +121,7 @@ function quoteBody(parentContent) {
     default:
       break;
   }
-  const line = el('span', { className: 'quote-text' });
-  line.innerHTML = parseInlineEmojis(info.text ?? String(parentContent ?? ''), { emojiSize: 16 });
-  return line;
+  return fillInlineText(el('span', { className: 'quote-text' }), info.text ?? String(parentContent ?? ''), { emojiSize: 16 });
 }
 
 /** The quote of the answered message; clicking it brings the parent into view. */

@@ -30,7 +30,13 @@ export function classesFor(items) {
   });
 }
 
+// Only bubbles whose run changed are written: a class write, even of the same classes, makes the
+// engine recompute the bubble's style, and a whole list is refreshed after every page of history.
 function setGroupClass(bubble, cls) {
+  const list = bubble.classList;
+  const showsAuthor = cls === 'single' || cls === 'start-group';
+  if (list.contains(cls) && list.contains('shows-author') === showsAuthor
+    && GROUP_CLASSES.every((other) => other === cls || !list.contains(other))) return;
   if (!bubble.classList.contains(cls)) {
     bubble.classList.remove(...GROUP_CLASSES);
     bubble.classList.add(cls);

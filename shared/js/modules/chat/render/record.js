@@ -33,11 +33,14 @@ export function getRecord(bubble) {
 const LOCAL_ONLY = new Set(['mediaBlob']);
 
 export function setRecord(bubble, record) {
-  const stored = {};
-  for (const [key, value] of Object.entries(record || {})) if (!LOCAL_ONLY.has(key)) stored[key] = value;
-  bubble.dataset.raw = JSON.stringify(stored);
-  bubble.dataset.senderId = String(record?.sender_id ?? '');
-  bubble.dataset.createdAt = String(record?.created_at ?? '');
+  let stored = record || {};
+  if ([...LOCAL_ONLY].some((key) => key in stored)) {
+    stored = { ...stored };
+    for (const key of LOCAL_ONLY) delete stored[key];
+  }
+  bubble.setAttribute('data-raw', JSON.stringify(stored));
+  bubble.setAttribute('data-sender-id', String(record?.sender_id ?? ''));
+  bubble.setAttribute('data-created-at', String(record?.created_at ?? ''));
 }
 
 /** The facts grouping needs about a record or a bubble. */

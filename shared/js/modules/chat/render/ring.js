@@ -46,6 +46,7 @@ export function ringNode() {
 /** Draws `share` (0…1) of the ring. */
 export function setRingProgress(ring, share) {
   const clamped = Math.max(0, Math.min(1, share));
-  ring.bar.setAttribute('stroke-dashoffset', String(RING_CIRCUMFERENCE - RING_CIRCUMFERENCE * clamped));
+  const offset = String(RING_CIRCUMFERENCE - RING_CIRCUMFERENCE * clamped);
+  if (ring.bar.getAttribute('stroke-dashoffset') !== offset) ring.bar.setAttribute('stroke-dashoffset', offset);
   if (clamped > 0) ring.node.classList.add('is-active');
 }

@@ -1,6 +1,6 @@
 // Text, system notices, stickers and mini-app cards.
 import { el, iconEl } from '../../dom.js';
-import { parseInlineEmojis } from '../inlineMarkup.js';
+import { fillInlineText } from './inlineText.js';
 import { parseWebApp } from '../contentTags.js';
 import { isHttpUrl } from '../../utils.js';
 import { chatAssets } from '../chatAssets.js';
@@ -11,18 +11,18 @@ const STICKER_VIDEO = /\.(mp4|webm|ogv)(\?|$)/i;
 const SOUND_CHECK_DELAY_MS = 300;
 
 export function textNode(content) {
-  const p = el('p', { className: 'message-text' });
-  p.innerHTML = parseInlineEmojis(content);
-  return p;
+  const p = document.createElement('p');
+  p.className = 'message-text';
+  return fillInlineText(p, content);
 }
 
 const NOTICE_TONES = [['🚀', 'tone-launch'], ['🏃', 'tone-leave'], ['🚫', 'tone-leave'], ['👑', 'tone-crown']];
 
 export function systemNoticeNode(content) {
   const tone = NOTICE_TONES.find(([marker]) => content.includes(marker))?.[1] || 'tone-accent';
-  const p = el('p', { className: `system-text ${tone}` });
-  p.innerHTML = parseInlineEmojis(content);
-  return p;
+  const p = document.createElement('p');
+  p.className = `system-text ${tone}`;
+  return fillInlineText(p, content);
 }
 
 function hasSound(video) {
