@@ -4,7 +4,7 @@ import { BACKEND_ORIGIN } from '../../config.js';
 import { getConnectionType } from '../../socket.js';
 
 const SOCKET_PATH = '/app/socket.io/';
-const LIBRARY_URL = new URL('../../../libs/socket.io/socket.io.esm.min.js', import.meta.url).href;
+const LIBRARY_URL = new URL('../../../../libs/socket.io/socket.io.esm.min.js', import.meta.url).href;
 
 /** Opens the page's connection and keeps it in `state.socket`. */
 export async function openChatConnection(state) {
