@@ -57,11 +57,13 @@ describe('the registry agrees with the documents', async () => {
   const documents = (await readdir(SHARED_DIR)).filter((name) => name.endsWith('.html')).sort();
   const exists = (path) => access(path).then(() => true, () => false);
 
-  test('every document has one record and every record a document', () => {
-    assert.deepEqual(PAGES.map((page) => page.file).sort(), documents);
+  test('every document has one record, every record but the planned ones a document', () => {
+    assert.deepEqual(PAGES.filter((page) => !page.planned).map((page) => page.file).sort(), documents);
+    assert.deepEqual(PAGES.filter((page) => page.planned && documents.includes(page.file)).map((page) => page.file), [], 'built: drop "planned"');
+    assert.equal(new Set(PAGES.map((page) => page.file)).size, PAGES.length, 'one record per file');
   });
 
-  for (const page of PAGES) {
+  for (const page of PAGES.filter((record) => !record.planned)) {
     test(`${page.file}: started as "${page.start}", module, entry and texts present`, async () => {
       const html = await readFile(join(SHARED_DIR, page.file), 'utf8');
       const loadsShell = html.includes('<script type="module" src="js/app.js"></script>');

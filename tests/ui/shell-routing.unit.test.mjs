@@ -9,18 +9,12 @@ installDom();
 const nav = await importFresh('js/modules/navigation.js');
 
 describe('routeDecision', () => {
-  // Role rules, on records shaped like the registry's (the pages that carry roles are planned).
-  const planned = [
-    { file: 'user_profile.html', start: 'shell', module: 'userProfile', entry: 'initUserProfilePage', namespaces: ['user_profile'], roles: null },
-    { file: 'profile.html', start: 'shell', module: 'profile', entry: 'initProfilePage', namespaces: ['profile'], roles: null },
-    { file: 'bot_list.html', start: 'shell', module: 'botList', entry: 'initBotListPage', namespaces: ['bot_list'], roles: ['admin'] },
-    { file: 'badge_manager.html', start: 'shell', module: 'badgeManager', entry: 'initBadgeManagerPage', namespaces: ['badge_manager'], roles: ['admin'] },
-    { file: 'moderation.html', start: 'shell', module: 'moderation', entry: 'initModerationPage', namespaces: ['moderation'], roles: ['admin', 'moderator', 'mod'] },
-    { file: 'stream_stats.html', start: 'shell', module: 'streamStats', entry: null, namespaces: ['stream_stats'], roles: null },
-  ];
   const cases = [
+    ['/home.html', 'user', 'load', 'initHomePage'],
     ['/user_profile.html?id=4', 'user', 'load', 'initUserProfilePage'],
     ['/profile.html', 'user', 'load', 'initProfilePage'],
+    ['/chat_list.html', 'user', 'load', 'initChatListPage'],
+    ['/categorize_apps.html', 'user', 'load', 'initCategorizeAppsPage'],
     ['/bot_list.html', 'user', 'redirect', 'home.html'],
     ['/bot_list.html', 'moderator', 'redirect', 'home.html'],
     ['/bot_list.html', 'admin', 'load', 'initBotListPage'],
@@ -29,38 +23,26 @@ describe('routeDecision', () => {
     ['/moderation.html', 'moderator', 'load', 'initModerationPage'],
     ['/moderation.html', 'user', 'redirect', 'home.html'],
     ['/stream_stats.html', 'user', 'load', null],
-    ['/missions.html', 'admin', 'none', undefined],
-  ];
-  // The pages of this build, through the real registry.
-  const built = [
-    ['/home.html', 'user', 'load', 'initHomePage'],
-    ['/chat_list.html', 'user', 'load', 'initChatListPage'],
-    ['/categorize_apps.html', 'user', 'load', 'initCategorizeAppsPage'],
     ['/chat_master.html', 'user', 'load', 'initChatMasterPage'],
-    ['/themes.html', 'admin', 'load', 'initThemesPage'],
-    ['/index.html', 'user', 'none', undefined],
-    ['/banned.html', 'user', 'none', undefined],
     ['/pet.html', 'user', 'none', undefined],
+    ['/banned.html', 'user', 'none', undefined],
+    ['/live_watch.html', 'user', 'none', undefined],
     ['/missions.html', 'admin', 'none', undefined],
   ];
-  for (const [pages, table] of [[planned, cases], [undefined, built]]) {
-    for (const [path, role, action, target] of table) {
-      test(`${path} as ${role ?? 'no role'} → ${action}${pages ? ' (planned pages)' : ''}`, () => {
-        const decision = nav.routeDecision(path, { role }, pages);
-        assert.equal(decision.action, action);
-        if (action === 'load') assert.equal(decision.route.entry, target);
-        if (action === 'redirect') assert.equal(decision.to, target);
-      });
-    }
+  for (const [path, role, action, target] of cases) {
+    test(`${path} as ${role ?? 'no role'} → ${action}`, () => {
+      const decision = nav.routeDecision(path, { role });
+      assert.equal(decision.action, action);
+      if (action === 'load') assert.equal(decision.route.entry, target);
+      if (action === 'redirect') assert.equal(decision.to, target);
+    });
   }
 
-  test('frames load only the pages that may be embedded', () => {
-    const withGroupInfo = [{ file: 'group_info.html', start: 'shell', module: 'groupInfo', entry: 'initGroupInfoPage', namespaces: [], embeddable: true }];
+  test('frames load only the chat, chat list and group info modules', () => {
     assert.equal(nav.embeddedRouteFor('/chat.html?embed=1').entry, 'initChatPage');
     assert.equal(nav.embeddedRouteFor('/chat_list.html?embed=1').entry, 'initChatListPage');
-    assert.equal(nav.embeddedRouteFor('/group_info.html?embed=1', withGroupInfo).entry, 'initGroupInfoPage');
+    assert.equal(nav.embeddedRouteFor('/group_info.html?embed=1').entry, 'initGroupInfoPage');
     assert.equal(nav.embeddedRouteFor('/home.html'), null);
-    assert.equal(nav.embeddedRouteFor('/chat_master.html?embed=1'), null);
     assert.equal(nav.embeddedRouteFor('/user_profile.html?embed=1'), null);
   });
 

@@ -1,5 +1,5 @@
 // Page names and destinations used by the shell's routing; the pages themselves are in pageRegistry.js.
-import { PAGES, pageFor, fileOf } from './pageRegistry.js';
+import { PAGES, MODERATORS, pageFor, fileOf } from './pageRegistry.js';
 
 export const LAST_PATH_KEY = 'app_last_visited_path';
 
@@ -37,7 +37,6 @@ export function entryDestination(lastPath) {
 
 // Pages whose path is never recorded as the place to resume.
 const UNRECORDED = ['index.html', 'register.html', 'profile.html'];
-const MODERATOR_ROLES = ['admin', 'moderator', 'mod'];
 
 /** Whether `role` may open a page limited to `roles` (no limit: everyone signed in). */
 export function roleAllows(roles, role) {
@@ -46,7 +45,7 @@ export function roleAllows(roles, role) {
 
 /** Whether the side menu shows the moderation entry to `role`. */
 export function canModerate(role) {
-  return roleAllows(MODERATOR_ROLES, role);
+  return roleAllows(MODERATORS, role);
 }
 
 /** The record of a framed page whose module a frame starts, or null. */
@@ -61,7 +60,7 @@ export function embeddedRouteFor(path, pages = PAGES) {
  */
 export function routeDecision(path, user, pages = PAGES) {
   const route = pageFor(path, pages);
-  if (!route || route.start !== 'shell') return { action: 'none' };
+  if (!route?.module || route.start !== 'shell') return { action: 'none' };
   if (!roleAllows(route.roles, user?.role)) return { action: 'redirect', to: 'home.html' };
   return { action: 'load', route };
 }

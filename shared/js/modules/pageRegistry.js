@@ -11,6 +11,12 @@
 //               (with "common", and "shell" for shell pages) before the entry runs
 //   roles       roles that may open the page (absent: anyone signed in)
 //   embeddable  whether the page, opened in a frame with `embed`, starts its module there
+//   planned     no document yet: the shell already applies the record's rules to the address
+//   (module null: the page will start itself; the shell only guards it)
+
+export const MODERATORS = Object.freeze(['admin', 'moderator', 'mod']);
+const ADMIN = ['admin'];
+const camel = (name) => name.replace(/_([a-z])/g, (_, c) => c.toUpperCase());
 
 export const PAGES = Object.freeze([
   { file: 'index.html', start: 'entry', module: 'index', entry: 'initIndexPage', namespaces: ['index', 'auth'] },
@@ -23,7 +29,19 @@ export const PAGES = Object.freeze([
   { file: 'categorize_apps.html', start: 'shell', module: 'categorizeApps', entry: 'initCategorizeAppsPage', namespaces: ['categorize_apps'] },
   { file: 'pet.html', start: 'own', module: 'pet', entry: 'initPetPage', namespaces: ['pet'] },
   { file: 'banned.html', start: 'own', module: 'banned', entry: 'initBannedPage', namespaces: [] },
-].map((page) => Object.freeze({ roles: null, embeddable: false, ...page })));
+  // Planned pages: links and role rules already point at them; the document and module follow.
+  ...[
+    ['comments', 'initCommentsPage'], ['create_post', 'initCreatePostPage'], ['user_profile', 'initUserProfilePage'],
+    ['profile', 'initProfilePage'], ['followers_list', 'initFollowersListPage'], ['search', 'initSearchPage'],
+    ['music_detail', 'initMusicDetailPage'], ['settings', 'initSettingsPage'],
+    ['bot_list', 'initBotListPage', { roles: ADMIN }], ['bot_manager', 'initBotManagerPage', { roles: ADMIN }],
+    ['badge_manager', 'initBadgeManagerPage', { roles: ADMIN }], ['moderation', 'initModerationPage', { roles: MODERATORS }],
+    ['video_feed', 'initVideoFeedPage'], ['group_info', 'initGroupInfoPage', { embeddable: true }],
+    ['bot_factory', 'initBotFactoryPage'], ['bot_editor', 'initBotEditorPage'], ['admin_shop_upload', 'initAdminShopUpload'],
+    ['shop', 'initShopPage'], ['stream_stats', null], ['live_watch', null, { module: null }],
+    ['game_communities', null, { module: null }],
+  ].map(([name, entry, extra]) => ({ file: `${name}.html`, start: 'shell', module: camel(name), entry, namespaces: [name], planned: true, ...extra })),
+].map((page) => Object.freeze({ roles: null, embeddable: false, planned: false, ...page })));
 
 /** The file name of a path or address: its last segment without query or fragment; "index.html" for a folder. */
 export function fileOf(path) {
