@@ -13,7 +13,7 @@
 #include <string>
 
 #include "allocation_counter.hpp"
-#include "game_detector/mod.hpp"
+#include "game_detector/game_detector.hpp"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "main/app_icon.hpp"
 
 #include "main/commands.hpp"
+#include "main/host_command_names.hpp"
 #include "main/icon_pixels.hpp"
 
 namespace zn {
@@ -16,8 +17,8 @@ std::optional<std::string> app_icon_base64(icon::IconSource& source, const std::
 }
 
 void register_icon_command(CommandRegistry& registry, icon::IconSource& source) {
-    registry.add("get_app_icon", RunOn::blocking, [&source](const Args& args) -> CommandResult {
-        auto path = required_string(args, "get_app_icon", "exePath");
+    registry.add(command::kGetAppIcon, RunOn::blocking, [&source](const Args& args) -> CommandResult {
+        auto path = required_string(args, command::kGetAppIcon, "exePath");
         if (!path) return Error{path.error()};
         const auto icon = app_icon_base64(source, path.value());
         return icon ? json_text(*icon) : json_null();

@@ -22,8 +22,15 @@ CommandResult run_guarded(const std::string& name, const CommandHandler& handler
 
 }  // namespace
 
-void CommandRegistry::add(std::string name, RunOn where, CommandHandler handler) {
-    commands_[std::move(name)] = Command{where, std::move(handler)};
+void CommandRegistry::add(std::string_view name, RunOn where, CommandHandler handler) {
+    commands_.insert_or_assign(std::string(name), Command{where, std::move(handler)});
+}
+
+std::vector<std::string_view> CommandRegistry::names() const {
+    std::vector<std::string_view> out;
+    out.reserve(commands_.size());
+    for (const auto& [name, command] : commands_) out.push_back(name);
+    return out;
 }
 
 void CommandRegistry::dispatch(std::string_view name, const Args& args, Reply reply) const {

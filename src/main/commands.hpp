@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "main/result.hpp"
 #include "main/worker_pool.hpp"
@@ -29,7 +30,10 @@ class CommandRegistry {
 public:
     CommandRegistry(Executor& workers, Executor& blocking) : workers_(workers), blocking_(blocking) {}
 
-    void add(std::string name, RunOn where, CommandHandler handler);
+    void add(std::string_view name, RunOn where, CommandHandler handler);
+
+    // The registered names, in order.
+    std::vector<std::string_view> names() const;
 
     // Runs one call. Unknown names, facilities the pages are not granted, bad arguments and
     // handlers that throw all end as a rejection; nothing here ends the process.

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "game_detector/mod.hpp"
+#include "game_detector/game_detector.hpp"
 #include "main/app_dirs.hpp"
 #include "main/app_icon.hpp"
 #include "main/commands.hpp"
@@ -20,7 +20,7 @@
 #include "main/ui.hpp"
 #include "main/webview_window.hpp"
 #include "main/worker_pool.hpp"
-#include "tray/mod.hpp"
+#include "tray/tray_icon.hpp"
 
 namespace zn {
 namespace {

@@ -10,6 +10,8 @@
 
 #include "main/commands.hpp"
 #include "main/deep_link.hpp"
+#include "main/host_command_names.hpp"
+#include "main/identity.hpp"
 #include "main/text.hpp"
 
 namespace zn {
@@ -50,11 +52,15 @@ std::optional<std::string> system_hostname() {
 }
 
 void register_host_commands(CommandRegistry& registry, HostCommandDeps deps) {
-    registry.add("get_app_info", RunOn::caller, [](const Args&) -> CommandResult {
-        return std::string(R"({"name":"Zephyrnest","version":"1.0.4","platform":"desktop"})");
+    registry.add(command::kGetAppInfo, RunOn::caller, [](const Args&) -> CommandResult {
+        boost::json::object o;
+        o["name"] = identity::kProductName;
+        o["version"] = identity::kVersion;
+        o["platform"] = "desktop";
+        return boost::json::serialize(o);
     });
 
-    registry.add("get_device_info", RunOn::caller, [hostname = deps.hostname](const Args&) -> CommandResult {
+    registry.add(command::kGetDeviceInfo, RunOn::caller, [hostname = deps.hostname](const Args&) -> CommandResult {
         std::optional<std::string> name = hostname ? hostname() : std::nullopt;
         if (!name || name->empty() || !text::is_valid_utf8(*name)) name = "unknown";
         boost::json::object o;
@@ -65,27 +71,27 @@ void register_host_commands(CommandRegistry& registry, HostCommandDeps deps) {
         return boost::json::serialize(o);
     });
 
-    registry.add("exit_app", RunOn::caller, [exit = deps.request_exit](const Args&) -> CommandResult {
+    registry.add(command::kExitApp, RunOn::caller, [exit = deps.request_exit](const Args&) -> CommandResult {
         exit();
         return json_null();
     });
 
-    registry.add("get_initial_deep_link", RunOn::caller, [&slot = deps.deep_link](const Args&) -> CommandResult {
+    registry.add(command::kGetInitialDeepLink, RunOn::caller, [&slot = deps.deep_link](const Args&) -> CommandResult {
         const auto link = slot.take();
         return link ? json_text(*link) : json_null();
     });
 
-    registry.add("plugin:clipboard|write_text", RunOn::caller,
+    registry.add(command::kClipboardWriteText, RunOn::caller,
                  [write = deps.write_clipboard](const Args& args) -> CommandResult {
-                     auto text = required_string(args, "plugin:clipboard|write_text", "text");
+                     auto text = required_string(args, command::kClipboardWriteText, "text");
                      if (!text) return Error{text.error()};
                      write(text.value());
                      return json_null();
                  });
 
-    registry.add("plugin:notification|notify", RunOn::caller,
+    registry.add(command::kNotificationNotify, RunOn::caller,
                  [notify = deps.notify](const Args& args) -> CommandResult {
-                     auto title = required_string(args, "plugin:notification|notify", "title");
+                     auto title = required_string(args, command::kNotificationNotify, "title");
                      if (!title) return Error{title.error()};
                      notify(Notification{title.value(), optional_string_arg(args, "body"),
                                          optional_string_arg(args, "icon")});
@@ -93,11 +99,10 @@ void register_host_commands(CommandRegistry& registry, HostCommandDeps deps) {
                  });
 
     // The host shows notifications without asking the user.
-    for (const char* name : {"plugin:notification|request_permission",
-                             "plugin:notification|permission_state"}) {
+    for (std::string_view name : {command::kNotificationRequestPermission, command::kNotificationPermissionState}) {
         registry.add(name, RunOn::caller, [](const Args&) -> CommandResult { return json_text("granted"); });
     }
-    registry.add("plugin:notification|is_permission_granted", RunOn::caller,
+    registry.add(command::kNotificationIsPermissionGranted, RunOn::caller,
                  [](const Args&) -> CommandResult { return json_text(true); });
 }
 

@@ -3,10 +3,15 @@
 
 #include <string_view>
 
+#include "main/version.hpp"  // generated from the project version
+
 namespace zn::identity {
 
 inline constexpr std::string_view kProductName = "Zephyrnest";
-inline constexpr std::string_view kVersion = "1.0.4";
+inline constexpr std::string_view kVersion = version::kText;
+inline constexpr int kVersionMajor = version::kMajor;
+inline constexpr int kVersionMinor = version::kMinor;
+inline constexpr int kVersionPatch = version::kPatch;
 inline constexpr std::string_view kAppId = "com.zephyrnest.desktop";
 inline constexpr std::string_view kPackageName = "zephyrnest-desktop";
 inline constexpr std::string_view kDescription = "Zephyrnest para escritorio";

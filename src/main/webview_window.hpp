@@ -13,7 +13,7 @@
 #include "main/commands.hpp"
 #include "main/host_commands.hpp"
 #include "main/result.hpp"
-#include "tray/mod.hpp"
+#include "tray/tray_actions.hpp"
 
 namespace zn {
 

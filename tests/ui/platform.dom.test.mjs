@@ -99,8 +99,8 @@ describe('desktop share copies to the clipboard', () => {
     { name: 'url wins over text', args: { url: 'http://a/b', text: 't' }, bridge: {}, calls: [['clipboard', 'http://a/b']], result: { shared: true, method: 'clipboard' } },
     { name: 'only text copies the text', args: { text: 'hola' }, bridge: {}, calls: [['clipboard', 'hola']], result: { shared: true, method: 'clipboard' } },
     { name: 'neither copies an empty string', args: {}, bridge: {}, calls: [['clipboard', '']], result: { shared: true, method: 'clipboard' } },
-    { name: 'without a clipboard member the write-text command is invoked', args: { text: 'x' }, bridge: { clipboard: false }, calls: [['invoke', 'clipboard_write_text', { text: 'x' }]], result: { shared: true, method: 'clipboard' } },
-    { name: 'a failing host clipboard falls back to the browser share', args: { text: 'x' }, bridge: { clipboard: false, answers: { clipboard_write_text: new Error('denied') } }, calls: [['invoke', 'clipboard_write_text', { text: 'x' }]], result: { shared: false } },
+    { name: 'without a clipboard member the write-text command is invoked', args: { text: 'x' }, bridge: { clipboard: false }, calls: [['invoke', 'plugin:clipboard|write_text', { text: 'x' }]], result: { shared: true, method: 'clipboard' } },
+    { name: 'a failing host clipboard falls back to the browser share', args: { text: 'x' }, bridge: { clipboard: false, answers: { 'plugin:clipboard|write_text': new Error('denied') } }, calls: [['invoke', 'plugin:clipboard|write_text', { text: 'x' }]], result: { shared: false } },
   ];
   for (const c of cases) {
     test(c.name, async () => {

@@ -1,9 +1,9 @@
 // Desktop implementation of the platform facade: the browser implementation with the groups that
 // the desktop host provides natively (app, device, share, gameDetector) replaced.
 import { webImpl } from './web.js';
+import { HostCommand } from './hostCommands.js';
 
 export const BRIDGE_GLOBAL = '__ZEPHYRNEST__';
-const CLIPBOARD_WRITE_COMMAND = 'clipboard_write_text';
 const noop = () => {};
 
 function bridge() {
@@ -38,7 +38,7 @@ const app = {
   ...webImpl.app,
   async getInfo() {
     try {
-      return await invokeHost('get_app_info');
+      return await invokeHost(HostCommand.getAppInfo);
     } catch (err) {
       console.warn('[Platform.app] get_app_info falló:', err);
       return { name: 'Zephyrnest', version: '?', platform: 'desktop' };
@@ -46,7 +46,7 @@ const app = {
   },
   async exit() {
     try {
-      await invokeHost('exit_app');
+      await invokeHost(HostCommand.exitApp);
     } catch {
       // The process is ending or the host refused: nothing left to do.
     }
@@ -57,7 +57,7 @@ const device = {
   ...webImpl.device,
   async getInfo() {
     try {
-      return { ...(await invokeHost('get_device_info')), platform: 'desktop' };
+      return { ...(await invokeHost(HostCommand.getDeviceInfo)), platform: 'desktop' };
     } catch (err) {
       console.warn('[Platform.device] get_device_info falló:', err);
       return { platform: 'desktop', os: 'unknown' };
@@ -72,7 +72,7 @@ async function copyThroughHost(text) {
     return true;
   }
   if (invokeOperation(b)) {
-    await invokeHost(CLIPBOARD_WRITE_COMMAND, { text });
+    await invokeHost(HostCommand.clipboardWriteText, { text });
     return true;
   }
   return false;
@@ -94,7 +94,7 @@ const gameDetector = {
   isSupported: true,
   async getCurrentGame() {
     try {
-      return (await invokeHost('get_current_game')) ?? null;
+      return (await invokeHost(HostCommand.getCurrentGame)) ?? null;
     } catch (err) {
       console.warn('[Platform.gameDetector] get_current_game falló:', err);
       return null;
@@ -102,7 +102,7 @@ const gameDetector = {
   },
   async start() {
     try {
-      return await invokeHost('start_game_detector');
+      return await invokeHost(HostCommand.startGameDetector);
     } catch (err) {
       console.warn('[Platform.gameDetector] start_game_detector falló:', err);
       return { started: false };
@@ -110,7 +110,7 @@ const gameDetector = {
   },
   async stop() {
     try {
-      await invokeHost('stop_game_detector');
+      await invokeHost(HostCommand.stopGameDetector);
     } catch {
       // Stopping a detector that cannot be reached leaves nothing running.
     }
@@ -132,7 +132,7 @@ const gameDetector = {
   async getAppIcon(exePath) {
     if (!exePath) return null;
     try {
-      return (await invokeHost('get_app_icon', { exePath })) ?? null;
+      return (await invokeHost(HostCommand.getAppIcon, { exePath })) ?? null;
     } catch (err) {
       console.warn('[Platform.gameDetector] get_app_icon falló:', err);
       return null;

@@ -4,7 +4,7 @@
 #include <deque>
 #include <mutex>
 
-#include "game_detector/mod.hpp"
+#include "game_detector/game_detector.hpp"
 #include "main/commands.hpp"
 
 namespace zn::detector {

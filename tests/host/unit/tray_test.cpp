@@ -1,4 +1,4 @@
-#include "tray/mod.hpp"
+#include "tray/tray_actions.hpp"
 
 #include <gtest/gtest.h>
 

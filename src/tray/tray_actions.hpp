@@ -1,18 +1,15 @@
-// The tray icon, its menu and close-to-tray: the menu model, what each item and click does, and
-// the handling of the main window's close request. The icon itself is drawn by one
-// implementation per operating system (TrayIcon).
+// The tray's behaviour, the same on every operating system: the menu model, what each item and
+// click does, and the handling of the main window's close request. The icon itself is drawn by
+// one implementation per operating system (tray/tray_icon.hpp).
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <functional>
-#include <memory>
-#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "main/log.hpp"
-#include "main/result.hpp"
 
 namespace zn::tray {
 
@@ -61,16 +58,6 @@ private:
     WindowControl* window_;
     std::function<void()> quit_;
     LogSink log_;
-};
-
-// The icon in the notification area, removed when destroyed.
-class TrayIcon {
-public:
-    virtual ~TrayIcon() = default;
-    // Creates the icon with the menu of kMenu. `icon_png` is the application's icon and
-    // `icon_file` the same image as a PNG file (for the desktop's indicator service).
-    static Result<std::unique_ptr<TrayIcon>> create(Actions& actions, std::span<const std::uint8_t> icon_png,
-                                                    const std::string& icon_file);
 };
 
 }  // namespace zn::tray

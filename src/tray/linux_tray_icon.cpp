@@ -8,7 +8,7 @@
 
 #include "main/gobject_ptr.hpp"
 #include "main/identity.hpp"
-#include "tray/mod.hpp"
+#include "tray/tray_icon.hpp"
 
 namespace zn::tray {
 namespace {

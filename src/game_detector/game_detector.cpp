@@ -1,6 +1,7 @@
-#include "game_detector/mod.hpp"
+#include "game_detector/game_detector.hpp"
 
 #include "main/commands.hpp"
+#include "main/host_command_names.hpp"
 #include "main/text.hpp"
 
 namespace zn::detector {
@@ -98,14 +99,14 @@ void GameDetector::run_round(ForegroundProbe& probe, std::string& exe_path,
 }
 
 void register_commands(CommandRegistry& registry, GameDetector& detector) {
-    registry.add("start_game_detector", RunOn::worker, [&detector](const Args&) -> CommandResult {
+    registry.add(command::kStartGameDetector, RunOn::worker, [&detector](const Args&) -> CommandResult {
         return json_text(detector.start());
     });
-    registry.add("stop_game_detector", RunOn::worker, [&detector](const Args&) -> CommandResult {
+    registry.add(command::kStopGameDetector, RunOn::worker, [&detector](const Args&) -> CommandResult {
         detector.stop();
         return json_null();
     });
-    registry.add("get_current_game", RunOn::worker, [&detector](const Args&) -> CommandResult {
+    registry.add(command::kGetCurrentGame, RunOn::worker, [&detector](const Args&) -> CommandResult {
         const auto game = detector.current();
         return game ? to_json(*game) : json_null();
     });
