@@ -45,8 +45,24 @@ export function safeAddress(value) {
   return '';
 }
 
+// A list shows the same few people again and again: each avatar is built once and copied.
+const AVATARS_KEPT = 256;
+const avatars = new Map();
+
 /** A round avatar of `size` pixels with the frame drawn 10 pixels larger. */
-export function avatarNode({ path, id, frame, size = 34, padding = 5, type = 'user', className = 'message-avatar' }) {
+export function avatarNode(options) {
+  const { path, id, frame, size = 34, padding = 5, type = 'user', className = 'message-avatar' } = options;
+  const key = JSON.stringify([path, id, frame, size, padding, type, className]);
+  let avatar = avatars.get(key);
+  if (!avatar) {
+    avatar = buildAvatar({ path, id, frame, size, padding, type, className });
+    if (avatars.size >= AVATARS_KEPT) avatars.clear();
+    avatars.set(key, avatar);
+  }
+  return avatar.cloneNode(true);
+}
+
+function buildAvatar({ path, id, frame, size, padding, type, className }) {
   const { src, isDefault } = getAvatarIdentity(path, id, type);
   const img = el('img', {
     className: `${className}${isDefault ? ' is-default' : ''}`,

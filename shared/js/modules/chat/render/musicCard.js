@@ -36,21 +36,37 @@ async function localPreview(previewUrl) {
   }
 }
 
+// The card without its song, built once (per language) and copied for every music message.
+let template = null;
+
+function cardTemplate() {
+  const label = t('play_audio');
+  if (template?.label === label) return template.card;
+  const card = el('div', { className: 'music-card' },
+    el('div', { className: 'music-body' },
+      el('span', { className: 'music-title' }),
+      el('span', { className: 'music-author' }),
+      el('div', { className: 'music-controls' },
+        el('button', { type: 'button', className: 'music-play', attrs: { 'aria-label': label } }, iconEl(chatAssets.play)),
+        el('div', { className: 'music-progress' }, el('div', { className: 'music-progress-fill' })),
+        el('div', { className: 'music-times' }, el('span', { className: 'music-time' }, '0:00'), el('span', { className: 'music-time' }, '0:30')))));
+  template = { label, card };
+  return card;
+}
+
 /** ctx: {messageId, requestRelay(mediaId), showToast} */
 export function musicNode(content, ctx) {
   const song = parseMusic(content) || {};
   const cover = safeAddress(song.thumb);
-  const play = el('button', { type: 'button', className: 'music-play', attrs: { 'aria-label': t('play_audio') } }, iconEl(chatAssets.play));
-  const bar = el('div', { className: 'music-progress-fill' });
-  const elapsed = el('span', { className: 'music-time' }, '0:00');
-  const card = el('div', { className: 'music-card' },
-    cover ? el('img', { className: 'music-cover', src: cover, alt: '' }) : el('div', { className: 'music-cover is-default' }, iconEl(chatAssets.music)),
-    el('div', { className: 'music-body' },
-      el('span', { className: 'music-title' }, song.title || t('unknown_song')),
-      el('span', { className: 'music-author' }, song.author || t('unknown_artist')),
-      el('div', { className: 'music-controls' }, play,
-        el('div', { className: 'music-progress' }, bar),
-        el('div', { className: 'music-times' }, elapsed, el('span', { className: 'music-time' }, '0:30')))));
+  const card = cardTemplate().cloneNode(true);
+  const body = card.firstChild;
+  const [title, author, controls] = body.children;
+  const [play, progress, times] = controls.children;
+  const bar = progress.firstChild;
+  const elapsed = times.firstChild;
+  title.textContent = song.title || t('unknown_song');
+  author.textContent = song.author || t('unknown_artist');
+  card.insertBefore(cover ? el('img', { className: 'music-cover', src: cover, alt: '' }) : el('div', { className: 'music-cover is-default' }, iconEl(chatAssets.music)), body);
 
   let audio = null;
   let previewUrl = safeAddress(song.preview_url);
