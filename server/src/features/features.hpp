@@ -1,23 +1,20 @@
 #pragma once
-// Every feature in one place: its schema migrations (in order) and its routes and realtime handlers.
+// The table of every feature, in dependency order: a feature uses only features listed before it
+// (its migrations run after theirs, its install function runs after theirs). A feature that must
+// reach a later one does it through a hook it owns (hooks.hpp).
+#include <span>
 #include <vector>
 
-#include "features/services.hpp"
-#include "http/router.hpp"
-#include "store/migrations.hpp"
-
-namespace zn::sio {
-class Server;
-}
+#include "features/feature.hpp"
 
 namespace zn::features {
 
-// All migrations in the order they must run (tables referenced by others come first).
+std::span<const Feature> all_features();
+
+// Every feature's migrations, in table order.
 std::vector<store::Migration> all_migrations();
 
-// The guards of an ordinary signed-in route: require_auth, then the suspension gate.
-std::vector<http::Middleware> signed_in_guards(const Services& s);
-
+// Installs every feature on the router and realtime server.
 void install_all(const Services& s, http::Router& router, sio::Server& io);
 
 }  // namespace zn::features

@@ -118,6 +118,14 @@ describe('groups', () => {
     assert.equal(again.status, 200, 'joining twice is harmless');
   });
 
+  test('leaving is announced as "member_status_change" to the remaining members and the leaver', async () => {
+    const { body: { groupId } } = await createGroup(server, ana, { name: 'Anuncio', members: [bea, cai] });
+    const expected = { action: 'leave', userId: cai.userId, groupId };
+    const heard = [ana, bea, cai].map((u) => waitFor(u.shared, 'member_status_change', (e) => e.groupId === groupId));
+    assert.equal((await server.api(`/api/chat/group/${groupId}?leaveGroup=true`, { token: cai.token, method: 'DELETE' })).status, 200);
+    for (const event of await Promise.all(heard)) assert.deepEqual(event, expected);
+  });
+
   test('leaving keeps the history up to that moment read-only; the creator clears for everyone', async () => {
     const { body: { groupId } } = await createGroup(server, ana, { name: 'Salida', members: [bea, cai] });
     const room = `group_${groupId}`;

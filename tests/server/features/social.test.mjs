@@ -87,6 +87,22 @@ describe('social', () => {
     assert.equal((await server.api('/api/user/profile/999999', { token: ana.token })).status, 404);
   });
 
+  test('another user\'s profile answers the public fields only; owner-only fields stay on /api/user/me', async () => {
+    const [ana, ben] = [await server.registerUser(), await server.registerUser()];
+    await server.admin('set-role', '--user', ben.email, '--role', 'moderator');
+    const seen = (await profile(ana, ben)).body.data;
+    const own = (await profile(ben, ben)).body.data;
+    const publicKeys = ['id', 'username', 'profile_pic_url', 'cover_pic_url', 'equipped_frame', 'bio', 'bio_bg_url', 'level',
+      'gender', 'age', 'social_links', 'profile_music', 'post_count', 'followers_count', 'following_count',
+      'user_badges_data', 'roles', 'is_followed_by_user', 'is_following_you', 'is_online', 'last_seen_at',
+      'last_played_game', 'last_played_game_icon_url', 'last_played_at'];
+    for (const data of [seen, own]) assert.deepEqual(Object.keys(data).sort(), [...publicKeys].sort());
+    assert.equal(seen.post_count, 0);
+    const me = (await server.api('/api/user/me', { token: ben.token })).body.data;
+    for (const key of ['coins', 'xp', 'role', 'email']) assert.ok(key in me, `${key} stays with the owner`);
+    assert.equal(me.role, 'moderator');
+  });
+
   test('the daily check-in counts once a day and pays the login mission live', async () => {
     const ana = await server.registerUser();
     const socket = await server.connectSocket({ token: ana.token });

@@ -17,6 +17,23 @@ describe('suspension', () => {
   before(async () => { server = await startServer(); });
   after(async () => { await server?.stop(); });
 
+  test('the ban screen reads the appeal of the suspension in force, not one of an earlier suspension', async () => {
+    const user = await server.registerUser();
+    const mine = async () => (await server.api('/api/moderation/appeals/mine', { token: user.token })).body.appeal;
+    await server.admin('suspend', '--user', user.email, '--hours', '5', '--reason', 'spam');
+    assert.equal((await server.api('/api/moderation/appeals', { body: { comment: 'Perdón' }, token: user.token })).status, 200);
+    await server.admin('resolve-appeal', '--user', user.email, '--decision', 'uphold', '--comment', 'Se mantiene');
+    assert.equal((await mine()).status, 'resolved');
+
+    // Suspended again (the new suspension replaces the old one): no appeal yet, so the form shows.
+    await server.admin('suspend', '--user', user.email, '--hours', '48', '--reason', 'reincidencia');
+    assert.equal(await mine(), null);
+    assert.equal((await server.api('/api/moderation/appeals', { body: { comment: 'Otra vez no' }, token: user.token })).status, 200);
+    const current = await mine();
+    assert.equal(current.status, 'open');
+    assert.equal(current.comment, 'Otra vez no');
+  });
+
   test('"authenticate" binds the socket to its user, idempotently', async () => {
     const user = await server.registerUser();
     const socket = await server.connectSocket({ token: user.token, type: 'embed-chat.html' });

@@ -269,7 +269,7 @@ TEST_F(Moderation, AppealOncePerSuspensionAndTellStaff) {
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].event, "new_appeal");
     EXPECT_EQ(pending[0].audience, "staff");
-    const auto mine = moderation::latest_appeal(*c, uid);
+    const auto mine = moderation::current_appeal(*c, uid, store::now_ms());
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->at("id"), id);
     EXPECT_EQ(mine->at("status"), "open");

@@ -1,6 +1,6 @@
 // Daily missions: levels from total XP, the UTC day and its reset, per-day rows, progress that
 // completes a mission once with its reward and event, and the check-in that counts once a day.
-#include "features/missions/levels.hpp"
+#include "features/users/levels.hpp"
 #include "features/missions/missions.hpp"
 #include "social_test_support.hpp"
 
@@ -21,11 +21,11 @@ TEST(Levels, TotalXpGivesLevelAndProgressInsideIt) {
         {6000, 4, 0, 4000, 0},    {5999, 3, 2999, 3000, 99},
     };
     for (const auto& k : cases) {
-        const auto info = level_for_xp(k.xp);
+        const auto info = users::level_for_xp(k.xp);
         EXPECT_EQ(info.level, k.level) << k.xp;
         EXPECT_EQ(info.current_xp, k.current) << k.xp;
         EXPECT_EQ(info.xp_for_next, k.next) << k.xp;
-        EXPECT_EQ(level_percent(k.xp), k.percent) << k.xp;
+        EXPECT_EQ(users::level_percent(k.xp), k.percent) << k.xp;
     }
 }
 

@@ -1,10 +1,9 @@
-// Follows, friendship as a mutual follow, the friends list with presence, public profiles and the
-// ids the social routes accept.
+// Follows, friendship as a mutual follow, and the friends list (with presence) and public profiles
+// built on them.
 #include "features/badges/badges.hpp"
 #include "features/presence/status.hpp"
 #include "features/social/follows.hpp"
-#include "features/social/ids.hpp"
-#include "features/social/profile.hpp"
+#include "features/profiles/profile.hpp"
 #include "social_test_support.hpp"
 
 namespace zn::features::social {
@@ -61,7 +60,7 @@ TEST_F(Social, FriendsListShowsOnlineFriendsFirstAndAppsOnlyWhileOnline) {
         presence::set_current_app(c, cid, presence::CurrentApp{"game.exe", "Game", "/uploads/app_icons/x.png"},
                                   1'700'000'000'000);
     });
-    auto list = write([&](store::Connection& c) { return friends_with_status(c, ana); });
+    auto list = write([&](store::Connection& c) { return profiles::friends_with_status(c, ana); });
     ASSERT_EQ(list.size(), 2u);
     const auto& first = list[0].as_object();
     EXPECT_EQ(first.at("id").as_int64(), cid);
@@ -75,7 +74,7 @@ TEST_F(Social, FriendsListShowsOnlineFriendsFirstAndAppsOnlyWhileOnline) {
     EXPECT_EQ(second.at("last_seen_at"), json::value("2023-11-14T22:13:20.000Z"));
 
     write([&](store::Connection& c) { presence::set_offline(c, cid, 1'700'000'100'000); });
-    list = write([&](store::Connection& c) { return friends_with_status(c, ana); });
+    list = write([&](store::Connection& c) { return profiles::friends_with_status(c, ana); });
     for (const auto& f : list) EXPECT_TRUE(f.at("current_app").is_null()) << f;
 }
 
@@ -88,8 +87,8 @@ TEST_F(Social, PublicProfileIsViewerSpecificAndKeepsPrivateFieldsOut) {
         presence::set_current_app(c, ben, presence::CurrentApp{"game.exe", "Game", std::nullopt}, 1'700'000'000'000);
         presence::set_offline(c, ben, 1'700'000'100'000);
     });
-    const auto seen_by_ana = write([&](store::Connection& c) { return public_profile(c, ana, ben); });
-    const auto seen_by_ben = write([&](store::Connection& c) { return public_profile(c, ben, ben); });
+    const auto seen_by_ana = write([&](store::Connection& c) { return profiles::public_profile(c, ana, ben); });
+    const auto seen_by_ben = write([&](store::Connection& c) { return profiles::public_profile(c, ben, ben); });
     for (auto key : {"email", "acceptedTermsAt"}) EXPECT_FALSE(seen_by_ana.contains(key)) << key;
     EXPECT_EQ(seen_by_ana.at("username"), json::value("ben"));
     EXPECT_EQ(seen_by_ana.at("followers_count"), json::value(2));
@@ -100,33 +99,10 @@ TEST_F(Social, PublicProfileIsViewerSpecificAndKeepsPrivateFieldsOut) {
               json::parse(R"([{"name":"Pionero","image_url":"/uploads/badges/p.png"}])"));
     EXPECT_EQ(seen_by_ana.at("last_played_game"), json::value("Game")) << "the last game outlives the session";
     EXPECT_EQ(seen_by_ana.at("is_online"), json::value(false));
-    const auto seen_by_cid = write([&](store::Connection& c) { return public_profile(c, cid, ben); });
+    const auto seen_by_cid = write([&](store::Connection& c) { return profiles::public_profile(c, cid, ben); });
     EXPECT_EQ(seen_by_cid.at("is_followed_by_user"), json::value(true));
     EXPECT_EQ(seen_by_cid.at("is_following_you"), json::value(true));
-    EXPECT_EQ(error_of([&] { write([&](store::Connection& c) { return public_profile(c, ana, 9999); }); }).status, 404);
-}
-
-TEST(SocialIds, OnlyPositiveDecimalIntegersAreIds) {
-    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
-        {"42", 42}, {"1", 1}, {"0", std::nullopt}, {"-3", std::nullopt}, {"", std::nullopt},
-        {"4x", std::nullopt}, {" 4", std::nullopt}, {"999999999999999999", 999999999999999999},
-        {"9999999999999999999", std::nullopt}, {"1e3", std::nullopt},
-    };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(parse_id(text), expected) << text;
-
-    const auto body = json::parse(R"({"n":7,"s":"8","z":0,"neg":-1,"f":1.5,"null":null,"bad":"x"})").as_object();
-    EXPECT_EQ(id_field(body, "n", "n"), 7);
-    EXPECT_EQ(id_field(body, "s", "s"), 8);
-    EXPECT_EQ(id_field(body, "null", "null"), std::nullopt);
-    EXPECT_EQ(id_field(body, "missing", "missing"), std::nullopt);
-    for (auto key : {"z", "neg", "f", "bad"}) {
-        try {
-            id_field(body, key, key);
-            ADD_FAILURE() << key << " accepted";
-        } catch (const http::Error& e) {
-            EXPECT_EQ(e.status, 400) << key;
-        }
-    }
+    EXPECT_EQ(error_of([&] { write([&](store::Connection& c) { return profiles::public_profile(c, ana, 9999); }); }).status, 404);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <boost/json.hpp>
 
-#include "features/users/validation.hpp"
 #include "store/time.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::apps {
 namespace json = boost::json;
@@ -31,7 +31,7 @@ CREATE INDEX user_app_history_recent ON user_app_history (user_id, last_seen_at)
 }
 
 std::optional<std::string> clean_app_id(std::string_view id) {
-    std::string out = users::trim(id);
+    std::string out = http::trim(id);
     if (out.empty() || out.size() > 255) return std::nullopt;
     for (unsigned char ch : out)
         if (ch < 0x20 || ch == 0x7f || ch == '/' || ch == '\\') return std::nullopt;
@@ -58,7 +58,7 @@ std::string clean_app_name(std::string_view name) {
         }
         i += len;
     }
-    return users::trim(out);
+    return http::trim(out);
 }
 
 namespace {

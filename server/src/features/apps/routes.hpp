@@ -7,11 +7,10 @@
 // registers the application when it is told the catalogue does not know it.
 #include <vector>
 
-#include "features/services.hpp"
-#include "http/router.hpp"
+#include "features/feature.hpp"
 
 namespace zn::features::apps {
 
-void install_routes(const Services& s, http::Router& router, const std::vector<http::Middleware>& guards);
+void install(FeatureContext& ctx);
 
 }  // namespace zn::features::apps

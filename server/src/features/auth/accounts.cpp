@@ -8,6 +8,7 @@
 #include "features/users/validation.hpp"
 #include "http/response.hpp"
 #include "store/time.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::auth {
 namespace json = boost::json;
@@ -57,7 +58,7 @@ std::int64_t verify_code(const Services& s, const std::string& email, CodePurpos
                          bool reveal_attempts) {
     std::int64_t row = 0;
     const auto result = store::with_write(s.db, [&](store::Connection& c) {
-        return check_code(c, email, purpose, users::trim(code), code_rules(s), store::now_ms(), &row);
+        return check_code(c, email, purpose, http::trim(code), code_rules(s), store::now_ms(), &row);
     });
     if (result == CodeCheck::exhausted && reveal_attempts)
         throw Error(400, "Demasiados intentos fallidos. Pide un código nuevo.", "CODE_EXHAUSTED");
@@ -98,7 +99,7 @@ json::object send_verification(const Services& s, const std::string& email_in) {
 
 json::object register_account(const Services& s, const Registration& r) {
     const std::string email = checked_email(r.email);
-    const std::string username = users::trim(r.username);
+    const std::string username = http::trim(r.username);
     if (username.empty()) throw Error(400, "Ingresa un nombre de usuario.", "USERNAME_REQUIRED");
     if (!users::valid_username(username))
         throw Error(400,
@@ -106,14 +107,14 @@ json::object register_account(const Services& s, const Registration& r) {
                     "sueltos, \"_\", \".\" o \"-\".",
                     "INVALID_USERNAME");
     check_password_rule(r.password);
-    if (users::trim(r.accepted_terms_at).empty())
+    if (http::trim(r.accepted_terms_at).empty())
         throw Error(400, "Debes aceptar los Términos de Servicio y la Política de Privacidad.", "TERMS_REQUIRED");
-    const auto terms_at = store::parse_iso8601(users::trim(r.accepted_terms_at));
+    const auto terms_at = store::parse_iso8601(http::trim(r.accepted_terms_at));
     const auto now = store::now_ms();
     // A clock a little ahead on the client is fine; a date far in the future is not an acceptance.
     if (!terms_at || *terms_at > now + 24 * 3'600'000LL)
         throw Error(400, "La fecha de aceptación de los términos no es válida.", "INVALID_TERMS_DATE");
-    if (users::trim(r.code).empty()) throw Error(400, "Ingresa el código de verificación.", "CODE_REQUIRED");
+    if (http::trim(r.code).empty()) throw Error(400, "Ingresa el código de verificación.", "CODE_REQUIRED");
 
     store::with_read(s.db, [&](store::Connection& c) { users::ensure_available(c, email, username); });
     const std::int64_t code_row = verify_code(s, email, CodePurpose::registration, r.code, true);
@@ -183,7 +184,7 @@ json::object forgot_password(const Services& s, const std::string& email_in) {
 json::object reset_password(const Services& s, const std::string& email_in, const std::string& code,
                             const std::string& new_password) {
     const std::string email = checked_email(email_in);
-    if (users::trim(code).empty()) throw Error(400, "Ingresa el código que te enviamos.", "CODE_REQUIRED");
+    if (http::trim(code).empty()) throw Error(400, "Ingresa el código que te enviamos.", "CODE_REQUIRED");
     check_password_rule(new_password);
     const std::int64_t code_row = verify_code(s, email, CodePurpose::password_reset, code, false);
     const std::string hash = zn::auth::hash_password(new_password, s.hash_cost);

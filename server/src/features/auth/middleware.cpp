@@ -2,6 +2,7 @@
 
 #include "auth/verified_tokens.hpp"
 #include "config/log.hpp"
+#include "features/signed_in.hpp"
 #include "features/users/validation.hpp"
 #include "http/json_body.hpp"
 #include "store/generation_cache.hpp"
@@ -9,19 +10,6 @@
 
 namespace zn::features::auth {
 using http::Error;
-
-std::int64_t user_id_of(const http::Request& req) {
-    const auto* id = req.context.if_contains("userId");
-    if (!id || !id->is_int64()) throw Error(401, "Inicia sesión para continuar.", "NO_TOKEN");
-    return id->as_int64();
-}
-
-std::uint64_t request_generation(const Services& s, http::Request& req) {
-    if (const auto* g = req.context.if_contains("dbGeneration"); g && g->is_uint64()) return g->as_uint64();
-    const std::uint64_t g = s.db.change_generation();
-    req.context["dbGeneration"] = g;
-    return g;
-}
 
 http::Middleware require_auth(const Services& s) {
     // Role of each user who made a request, valid while the database has not changed.

@@ -1,7 +1,8 @@
 #pragma once
 // Request guards of the REST routes.
 //   require_auth: a valid "Authorization: Bearer <token>" of an existing user, else 401. Leaves
-//                 req.context["userId"] (number) and req.context["role"] (the current role).
+//                 req.context["userId"] (number, read by features::user_id_of) and
+//                 req.context["role"] (the current role).
 //   rate_limit:   at most rule.max requests per client address, and per e-mail of the JSON body,
 //                 within the window; else 429 with a `message` and Retry-After.
 #include <cstdint>
@@ -20,13 +21,6 @@ struct LimitRule {
     zn::auth::RateRule per_address;  // max 0 = not counted per address
 };
 http::Middleware rate_limit(const Services& s, LimitRule rule);
-
-// The signed-in user's id, as require_auth left it.
-std::int64_t user_id_of(const http::Request& req);
-
-// The database's change generation (store::Database::change_generation), read once per request and
-// kept in req.context, for caches of rows read on every request.
-std::uint64_t request_generation(const Services& s, http::Request& req);
 
 // Reads a rate rule "rate_limit.<name>_max" / "<name>_window_seconds" from the settings.
 zn::auth::RateRule rate_rule(const config::Config& c, const std::string& name);

@@ -5,22 +5,10 @@
 #include "features/auth/accounts.hpp"
 #include "features/auth/middleware.hpp"
 #include "http/json_body.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::auth {
 namespace json = boost::json;
-
-namespace {
-
-// A text field of the body: "" when absent or null, 400 when it holds another type.
-std::string text_field(const json::object& body, std::string_view name) {
-    const auto* v = body.if_contains(name);
-    if (!v || v->is_null()) return {};
-    if (!v->is_string())
-        throw http::Error(400, "El campo \"" + std::string(name) + "\" debe ser texto.", "INVALID_FIELD");
-    return std::string(v->as_string());
-}
-
-}  // namespace
 
 void install_routes(const Services& s, http::Router& router) {
     const auto& cfg = s.config;
@@ -35,36 +23,36 @@ void install_routes(const Services& s, http::Router& router) {
 
     router.add("POST", "/app/api/auth/login", limited(login_limit, [&s](http::Request& req) {
                    const auto body = http::parse_json_object(req);
-                   return http::json_ok(login(s, text_field(body, "email"), text_field(body, "password")));
+                   return http::json_ok(login(s, http::body_text(body, "email"), http::body_text(body, "password")));
                }),
                hashes);
 
     router.add("POST", "/app/api/auth/send-verification", limited(code_limit, [&s](http::Request& req) {
                    const auto body = http::parse_json_object(req);
-                   return http::json_ok(send_verification(s, text_field(body, "email")));
+                   return http::json_ok(send_verification(s, http::body_text(body, "email")));
                }));
 
     router.add("POST", "/app/api/auth/register", limited(register_limit, [&s](http::Request& req) {
                    const auto body = http::parse_json_object(req);
                    Registration r;
-                   r.email = text_field(body, "email");
-                   r.password = text_field(body, "password");
-                   r.code = text_field(body, "code");
-                   r.username = text_field(body, "username");
-                   r.accepted_terms_at = text_field(body, "acceptedTermsAt");
+                   r.email = http::body_text(body, "email");
+                   r.password = http::body_text(body, "password");
+                   r.code = http::body_text(body, "code");
+                   r.username = http::body_text(body, "username");
+                   r.accepted_terms_at = http::body_text(body, "acceptedTermsAt");
                    return http::json_ok(register_account(s, r));
                }),
                hashes);
 
     router.add("POST", "/app/api/auth/forgot-password", limited(code_limit, [&s](http::Request& req) {
                    const auto body = http::parse_json_object(req);
-                   return http::json_ok(forgot_password(s, text_field(body, "email")));
+                   return http::json_ok(forgot_password(s, http::body_text(body, "email")));
                }));
 
     router.add("POST", "/app/api/auth/reset-password", limited(login_limit, [&s](http::Request& req) {
                    const auto body = http::parse_json_object(req);
-                   return http::json_ok(reset_password(s, text_field(body, "email"), text_field(body, "code"),
-                                                       text_field(body, "newPassword")));
+                   return http::json_ok(reset_password(s, http::body_text(body, "email"), http::body_text(body, "code"),
+                                                       http::body_text(body, "newPassword")));
                }),
                hashes);
 
@@ -72,6 +60,11 @@ void install_routes(const Services& s, http::Router& router) {
         throw http::Error(400, "El inicio de sesión con Google no está configurado en este servidor.",
                           "NOT_CONFIGURED");
     });
+}
+
+void install(FeatureContext& ctx) {
+    install_routes(ctx.services, ctx.router);
+    install_realtime(ctx.services, ctx.io, ctx.realtime, ctx.hooks.get<AuthenticatedHooks>());
 }
 
 }  // namespace zn::features::auth

@@ -9,22 +9,25 @@
 // and the realtime "authenticate" event (token[, connection type]).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
-#include "features/services.hpp"
-#include "http/router.hpp"
+#include "features/feature.hpp"
 #include "sio/socket.hpp"
-
-namespace zn::sio {
-class Server;
-}
 
 namespace zn::features::auth {
 
 // Called on the socket's strand each time "authenticate" binds a socket to its user (repeats included).
 using AuthenticatedHook = std::function<void(const sio::SocketRef& socket, std::int64_t user_id)>;
+// The hooks "authenticate" calls, in order; later features add theirs through FeatureContext::hooks.
+struct AuthenticatedHooks {
+    std::vector<AuthenticatedHook> hooks;
+};
+
+void install(FeatureContext& ctx);
 
 void install_routes(const Services& s, http::Router& router);
-void install_realtime(const Services& s, sio::Server& io, std::vector<AuthenticatedHook> on_authenticated = {});
+void install_realtime(const Services& s, sio::Server& io, RealtimeHandlers& realtime,
+                      std::shared_ptr<const AuthenticatedHooks> on_authenticated);
 
 }  // namespace zn::features::auth

@@ -2,19 +2,22 @@
 
 #include <boost/json.hpp>
 
-#include "features/auth/middleware.hpp"
+#include "features/signed_in.hpp"
 #include "features/badges/badges.hpp"
 
 namespace zn::features::badges {
 
-void install_routes(const Services& s, http::Router& router, const std::vector<http::Middleware>& guards) {
+void install(FeatureContext& ctx) {
+    const auto& s = ctx.services;
+    auto& router = ctx.router;
+    const auto& guards = ctx.guards.signed_in;
     router.add("GET", "/app/api/badges/unseen", http::chain(guards, [&s](http::Request& req) {
-                   const auto me = auth::user_id_of(req);
+                   const auto me = user_id_of(req);
                    auto list = store::with_read(s.db, [&](store::Connection& c) { return unseen(c, me); });
                    return http::json_ok({{"badges", std::move(list)}});
                }));
     router.add("POST", "/app/api/badges/mark-seen", http::chain(guards, [&s](http::Request& req) {
-                   const auto me = auth::user_id_of(req);
+                   const auto me = user_id_of(req);
                    const auto n = store::with_write(s.db, [&](store::Connection& c) { return mark_all_seen(c, me); });
                    return http::json_ok({{"updated", n}});
                }));

@@ -4,11 +4,10 @@
 //   POST /app/api/badges/mark-seen  -> every badge of the caller seen
 #include <vector>
 
-#include "features/services.hpp"
-#include "http/router.hpp"
+#include "features/feature.hpp"
 
 namespace zn::features::badges {
 
-void install_routes(const Services& s, http::Router& router, const std::vector<http::Middleware>& guards);
+void install(FeatureContext& ctx);
 
 }  // namespace zn::features::badges

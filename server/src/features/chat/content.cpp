@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "features/chat/rooms.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::chat {
 namespace {
@@ -58,7 +59,7 @@ Mentions find_mentions(std::string_view content) {
         if (end == std::string_view::npos || rest[end] != ':') continue;
         const auto key = rest.substr(3, end - 3);
         if (rest[1] == 'M' && key == "all") m.everyone = true;
-        else if (auto id = parse_id(key)) (rest[1] == 'M' ? m.users : m.roles).insert(*id);
+        else if (auto id = http::parse_id(key)) (rest[1] == 'M' ? m.users : m.roles).insert(*id);
     }
     return m;
 }

@@ -11,6 +11,7 @@
 #include "features/groups/groups.hpp"
 #include "http/response.hpp"
 #include "store/time.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::chat {
 namespace json = boost::json;
@@ -156,7 +157,7 @@ Cursor decode_cursor(const std::string& text) {
         parts.push_back(rest.substr(0, dot));
         rest.remove_prefix(dot + 1);
     }
-    const auto number = [](std::string_view t) { return t == "0" ? std::optional<std::int64_t>(0) : parse_id(t); };
+    const auto number = [](std::string_view t) { return t == "0" ? std::optional<std::int64_t>(0) : http::parse_id(t); };
     const auto snap = number(parts[0]), ms = number(parts[1]), key = number(parts[2]);
     const auto room = parse_room(rest);
     if (!snap || !ms || !key || !room) throw http::Error(400, "El cursor de la lista no es válido.", "INVALID_CURSOR");

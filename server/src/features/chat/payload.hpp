@@ -1,5 +1,5 @@
 #pragma once
-// Reading the fields of realtime payloads and REST bodies: ids arrive as numbers or as text.
+// The conversation a realtime payload or REST body names (field readers: http/params.hpp).
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
@@ -11,16 +11,6 @@
 #include "features/chat/rooms.hpp"
 
 namespace zn::features::chat {
-
-// A positive id from a number or a decimal text; nullopt otherwise.
-std::optional<std::int64_t> id_of(const boost::json::value* v);
-inline std::optional<std::int64_t> id_field(const boost::json::object& o, std::string_view key) {
-    return id_of(o.if_contains(key));
-}
-// A text field ("" when absent or not text).
-std::string text_field(const boost::json::object& o, std::string_view key);
-// True for true, non-zero numbers and "true"/"1".
-bool flag_field(const boost::json::object& o, std::string_view key, bool fallback = false);
 
 // The conversation a payload names for `me`: its room name (`room_key`, "roomName" by default),
 // else its group id, else the other user of a direct conversation (`receiver_id` or `receiverId`).

@@ -8,29 +8,17 @@
 // gets "receive_message" (media: one "receive_media_relay" per item, to every socket but the emitter).
 //
 // Refusals (not signed in, not a member, a group permission missing, malformed or too large) are
-// never silent: the emitting socket gets "message_rejected" {tempId, event, message, code}, and an
-// acknowledgement callback, when the client passed one, gets {success:false, message, code}.
+// never silent: they are answered like every realtime refusal (features/realtime_handler.hpp).
 // Successful sends acknowledge {success:true, message: realMessage}.
 #include <memory>
 
 #include "features/chat/context.hpp"
+#include "features/realtime_handler.hpp"
 
 namespace zn::features::chat {
 
-void install_messages_realtime(const std::shared_ptr<Context>& ctx);   // send_message, join_room, leave_room
-void install_media_realtime(const std::shared_ptr<Context>& ctx);      // send_media_relay, request_media_relay
-void install_signals_realtime(const std::shared_ptr<Context>& ctx);    // mark_message_read, typing_status, send_reaction
-
-// Wraps a handler so that an unexpected failure (the database unreachable, say) is logged and
-// acknowledged with {success:false, code:"SERVER_ERROR"} instead of left unanswered.
-sio::EventHandler guarded(std::string name, sio::EventHandler handler);
-
-// Answers a refused realtime request as described above.
-struct Refusal {
-    std::string message;
-    std::string code;
-};
-void answer_refusal(const sio::SocketRef& socket, const sio::Ack& ack, std::string_view event,
-                    const boost::json::value& temp_id, const Refusal& refusal);
+void install_messages_realtime(const std::shared_ptr<Context>& ctx, RealtimeHandlers& realtime);  // send_message, join_room, leave_room
+void install_media_realtime(const std::shared_ptr<Context>& ctx, RealtimeHandlers& realtime);     // send_media_relay, request_media_relay
+void install_signals_realtime(const std::shared_ptr<Context>& ctx, RealtimeHandlers& realtime);   // mark_message_read, typing_status, send_reaction
 
 }  // namespace zn::features::chat

@@ -10,6 +10,7 @@
 #include "features/chat/realtime.hpp"
 #include "features/chat/store.hpp"
 #include "store/time.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::chat {
 namespace json = boost::json;
@@ -37,8 +38,8 @@ std::variant<std::vector<Incoming>, Refusal> read_items(const json::object& p, c
         if (!file || file->empty()) return Refusal{"Falta el contenido de un archivo.", "INVALID_ITEM"};
         if (file->size() > kMaxItemBytes) return Refusal{"Un archivo supera el límite de 15MB.", "FILE_TOO_LARGE"};
         Incoming in;
-        in.item = MediaItem{text_field(o, "mediaId"), text_field(o, "type"), text_field(o, "lqPreview"),
-                            text_field(o, "duration"), file->size()};
+        in.item = MediaItem{http::text_field(o, "mediaId"), http::text_field(o, "type"), http::text_field(o, "lqPreview"),
+                            http::text_field(o, "duration"), file->size()};
         if (auto why = invalid_media_item(in.item)) return Refusal{"Archivo no válido: " + *why + ".", "INVALID_ITEM"};
         in.buffer = std::size_t(o.at("file").get_object().at("num").to_number<std::int64_t>());
         out.push_back(std::move(in));
@@ -71,13 +72,14 @@ void discard_all(const TempMedia& media, const std::vector<TempMedia::Staged>& s
     for (const auto& s : staged) media.discard(s);
 }
 
-void new_media_message(Context& ctx, const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack,
-                       const json::object& p, std::int64_t me, const Room& room, std::vector<Incoming> items) {
-    const json::value temp_id = p.contains("tempId") ? p.at("tempId") : json::value(nullptr);
-    const auto refuse = [&](Refusal r) { answer_refusal(sock, ack, "send_media_relay", temp_id, r); };
+void new_media_message(Context& ctx, RealtimeRequest& r, const Room& room, std::vector<Incoming> items) {
+    const auto& p = r.payload;
+    const auto me = r.actor;
+    auto& m = r.message;
+    const auto refuse = [&](const Refusal& refusal) { r.refuse(refusal); };
     std::vector<MediaItem> list;
     for (const auto& in : items) list.push_back(in.item);
-    const bool grid = flag_field(p, "isGrid") || list.size() > 1;
+    const bool grid = http::flag_field(p, "isGrid") || list.size() > 1;
     const std::string content = media_content(list, grid);
 
     // Check access before anything touches the disk, stage the files, then check again and publish
@@ -98,7 +100,7 @@ void new_media_message(Context& ctx, const sio::SocketRef& sock, sio::Message& m
                 return Refusal{"Ese identificador de archivo ya está en uso.", "MEDIA_ID_TAKEN"};
         return std::nullopt;
     };
-    if (auto r = store::with_connection(ctx.s.db, check)) return refuse(*r);
+    if (auto refusal = store::with_connection(ctx.s.db, check)) return refuse(*refusal);
 
     std::vector<TempMedia::Staged> staged;
     json::object record;
@@ -109,7 +111,7 @@ void new_media_message(Context& ctx, const sio::SocketRef& sock, sio::Message& m
         store::with_write(ctx.s.db, [&](store::Connection& c) {
             if ((refused = check(c))) return;
             const auto now = store::now_ms();
-            NewMessage msg{room, me, content, id_field(p, "parent_message_id"), client_extra(p)};
+            NewMessage msg{room, me, content, http::id_value(p, "parent_message_id"), client_extra(p)};
             const auto id = insert_message(c, std::move(msg), now);
             after_message_sent(c, room, me, id, content, now);
             for (const auto& it : list)
@@ -132,22 +134,24 @@ void new_media_message(Context& ctx, const sio::SocketRef& sock, sio::Message& m
     }
 
     ctx.s.notify_events();
-    sock->emit("media_confirmed", json::array{json::object{{"tempId", temp_id}, {"realMessage", record}}});
+    r.socket->emit("media_confirmed", json::array{json::object{{"tempId", r.temp_id}, {"realMessage", record}}});
     json::object base = record;
     base.erase("reactions");
     base["isNew"] = true;
     base["fullGridContent"] = content;
     base["roomName"] = room.key;
     for (auto& in : items)
-        ctx.deliver(members, "receive_media_relay", relay_event(base, in.item, std::move(m.buffers[in.buffer])), sock->id());
-    if (ack) ack(json::array{json::object{{"success", true}, {"message", record}}});
+        ctx.deliver(members, "receive_media_relay", relay_event(base, in.item, std::move(m.buffers[in.buffer])), r.socket->id());
+    r.reply({{"message", record}});
     ctx.prune_media();
 }
 
-void resend_media(Context& ctx, const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack, const json::object& p,
-                  std::int64_t me, const Room& room, Incoming in) {
-    const auto refuse = [&](Refusal r) { answer_refusal(sock, ack, "send_media_relay", p.contains("tempId") ? p.at("tempId") : json::value(nullptr), r); };
-    const auto requester = id_field(p, "receiver_id");
+void resend_media(Context& ctx, RealtimeRequest& r, const Room& room, Incoming in) {
+    const auto& p = r.payload;
+    const auto me = r.actor;
+    auto& m = r.message;
+    const auto refuse = [&](const Refusal& refusal) { r.refuse(refusal); };
+    const auto requester = http::id_value(p, "receiver_id");
     if (!requester || *requester == me) return refuse({"Falta quién pidió el archivo.", "INVALID_REQUESTER"});
     std::optional<Refusal> refused;
     std::optional<std::int64_t> message_id;
@@ -179,75 +183,68 @@ void resend_media(Context& ctx, const sio::SocketRef& sock, sio::Message& m, con
                       {"roomName", room.key},
                       {"message_id", message_id ? json::value(*message_id) : json::value(nullptr)}};
     ctx.deliver({*requester}, "receive_media_relay", relay_event(base, in.item, std::move(m.buffers[in.buffer])));
-    if (ack) ack(json::array{json::object{{"success", true}}});
+    r.reply();
 }
 
 }  // namespace
 
-void install_media_realtime(const std::shared_ptr<Context>& ctx) {
-    ctx->io.of("/").on_connection([ctx](const sio::SocketRef& socket) {
-        socket->on("send_media_relay", guarded("send_media_relay", [ctx](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
-            const json::object empty;
-            const auto& p = !m.args.empty() && m.args[0].is_object() ? m.args[0].as_object() : empty;
-            const json::value temp_id = p.contains("tempId") ? p.at("tempId") : json::value(nullptr);
-            const auto refuse = [&](Refusal r) { answer_refusal(sock, ack, "send_media_relay", temp_id, r); };
-            const auto me = sock->user_id();
-            if (!me) return refuse({"Inicia sesión para enviar archivos.", "NOT_AUTHENTICATED"});
-            const auto room = room_of_payload(p, *me);
-            if (!room) return refuse({"La conversación no es válida.", "INVALID_ROOM"});
-            auto items = read_items(p, m);
-            if (auto* r = std::get_if<Refusal>(&items)) return refuse(*r);
-            auto& list = std::get<std::vector<Incoming>>(items);
-            if (flag_field(p, "isNew", true)) return new_media_message(*ctx, sock, m, ack, p, *me, *room, std::move(list));
-            resend_media(*ctx, sock, m, ack, p, *me, *room, std::move(list.front()));
-        }));
+void install_media_realtime(const std::shared_ptr<Context>& ctx, RealtimeHandlers& realtime) {
+    RealtimeRules send_rules;
+    send_rules.not_signed_in = {"Inicia sesión para enviar archivos.", "NOT_AUTHENTICATED"};
+    send_rules.bad_payload = {"La conversación no es válida.", "INVALID_ROOM"};
+    realtime.on("send_media_relay", send_rules, [ctx](RealtimeRequest& r) {
+        const auto room = room_of_payload(r.payload, r.actor);
+        if (!room) return r.refuse({"La conversación no es válida.", "INVALID_ROOM"});
+        auto items = read_items(r.payload, r.message);
+        if (auto* refusal = std::get_if<Refusal>(&items)) return r.refuse(*refusal);
+        auto& list = std::get<std::vector<Incoming>>(items);
+        if (http::flag_field(r.payload, "isNew", true)) return new_media_message(*ctx, r, *room, std::move(list));
+        resend_media(*ctx, r, *room, std::move(list.front()));
+    });
 
-        socket->on("request_media_relay", guarded("request_media_relay", [ctx](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
-            const json::object empty;
-            const auto& p = !m.args.empty() && m.args[0].is_object() ? m.args[0].as_object() : empty;
-            const auto answer = [&](bool ok, std::string_view message, std::size_t routed = 0) {
-                if (!ok) log::debug("chat", "request_media_relay refused: " + std::string(message));
-                if (ack) ack(json::array{json::object{{"success", ok}, {"message", message}, {"routed", routed}}});
-            };
-            const auto me = sock->user_id();
-            if (!me) return answer(false, "Inicia sesión.");
-            const auto media_id = text_field(p, "mediaId");
-            if (media_id.empty() || media_id.size() > 4096) return answer(false, "Falta el archivo pedido.");
-            const auto room = room_of_payload(p, *me);
-            if (!room) return answer(false, "La conversación no es válida.");
-            std::optional<std::string> refused;
-            std::string lq;
-            std::vector<std::int64_t> targets;
-            store::with_connection(ctx->s.db, [&](store::Connection& c) {
-                const auto viewer = viewer_of(c, *room, *me);
-                if (!viewer.can_read) return void(refused = "No participas en esta conversación.");
-                std::optional<std::int64_t> holder;
-                if (const auto row = media_row(c, media_id)) {
-                    if (row->text("conversation") != room->key) return void(refused = "Ese archivo es de otra conversación.");
-                    if (const auto mid = row->opt_integer("message_id"); mid && !viewer.sees(*mid))
-                        return void(refused = "Ese archivo ya no está disponible.");
-                    holder = row->integer("sender_id");
-                    lq = row->text("lq");
-                }
-                auto members = participants(c, *room);
-                std::erase(members, *me);
-                const auto online = [&](std::int64_t u) { return ctx->io.user_socket_count(u) > 0; };
-                const auto target = id_field(p, "targetUserId");
-                // The named partner, else the author of the file, else every other member who is online
-                // (they received the file too and keep it).
-                if (target && std::find(members.begin(), members.end(), *target) != members.end())
-                    targets = {*target};
-                else if (holder && std::find(members.begin(), members.end(), *holder) != members.end() && online(*holder))
-                    targets = {*holder};
-                else
-                    for (const auto u : members)
-                        if (online(u)) targets.push_back(u);
-            });
-            if (refused) return answer(false, *refused);
-            ctx->deliver(targets, "media_request_incoming",
-                         json::object{{"mediaId", media_id}, {"requesterId", *me}, {"roomName", room->key}, {"lqPreview", lq}});
-            answer(true, "", targets.size());
-        }));
+    RealtimeRules request_rules;
+    request_rules.not_signed_in = {"Inicia sesión.", "NOT_AUTHENTICATED"};
+    request_rules.bad_payload = {"Falta el archivo pedido.", "INVALID_MEDIA"};
+    realtime.on("request_media_relay", request_rules, [ctx](RealtimeRequest& r) {
+        const auto& p = r.payload;
+        const auto me = r.actor;
+        const auto media_id = http::text_field(p, "mediaId");
+        if (media_id.empty() || media_id.size() > 4096) return r.refuse({"Falta el archivo pedido.", "INVALID_MEDIA"});
+        const auto room = room_of_payload(p, me);
+        if (!room) return r.refuse({"La conversación no es válida.", "INVALID_ROOM"});
+        std::optional<Refusal> refused;
+        std::string lq;
+        std::vector<std::int64_t> targets;
+        store::with_connection(ctx->s.db, [&](store::Connection& c) {
+            const auto viewer = viewer_of(c, *room, me);
+            if (!viewer.can_read) return void(refused = Refusal{"No participas en esta conversación.", "NOT_PARTICIPANT"});
+            std::optional<std::int64_t> holder;
+            if (const auto row = media_row(c, media_id)) {
+                if (row->text("conversation") != room->key)
+                    return void(refused = Refusal{"Ese archivo es de otra conversación.", "WRONG_CONVERSATION"});
+                if (const auto mid = row->opt_integer("message_id"); mid && !viewer.sees(*mid))
+                    return void(refused = Refusal{"Ese archivo ya no está disponible.", "NOT_VISIBLE"});
+                holder = row->integer("sender_id");
+                lq = row->text("lq");
+            }
+            auto members = participants(c, *room);
+            std::erase(members, me);
+            const auto online = [&](std::int64_t u) { return ctx->io.user_socket_count(u) > 0; };
+            const auto target = http::id_value(p, "targetUserId");
+            // The named partner, else the author of the file, else every other member who is online
+            // (they received the file too and keep it).
+            if (target && std::find(members.begin(), members.end(), *target) != members.end())
+                targets = {*target};
+            else if (holder && std::find(members.begin(), members.end(), *holder) != members.end() && online(*holder))
+                targets = {*holder};
+            else
+                for (const auto u : members)
+                    if (online(u)) targets.push_back(u);
+        });
+        if (refused) return r.refuse(*refused);
+        ctx->deliver(targets, "media_request_incoming",
+                     json::object{{"mediaId", media_id}, {"requesterId", me}, {"roomName", room->key}, {"lqPreview", lq}});
+        r.reply({{"message", ""}, {"routed", targets.size()}});
     });
 }
 

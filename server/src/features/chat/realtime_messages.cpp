@@ -6,6 +6,7 @@
 #include "features/chat/realtime.hpp"
 #include "features/chat/store.hpp"
 #include "store/time.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::chat {
 namespace json = boost::json;
@@ -20,55 +21,31 @@ struct Sent {
 };
 }  // namespace
 
-void answer_refusal(const sio::SocketRef& socket, const sio::Ack& ack, std::string_view event,
-                    const json::value& temp_id, const Refusal& refusal) {
-    log::debug("chat", std::string(event) + " refused for socket " + socket->id() + ": " + refusal.message);
-    socket->emit("message_rejected", json::array{json::object{{"tempId", temp_id},
-                                                               {"event", event},
-                                                               {"message", refusal.message},
-                                                               {"code", refusal.code}}});
-    if (ack) ack(json::array{json::object{{"success", false}, {"message", refusal.message}, {"code", refusal.code}}});
-}
+void install_messages_realtime(const std::shared_ptr<Context>& ctx, RealtimeHandlers& realtime) {
+    RealtimeRules send_rules;
+    send_rules.temp_id_key = "message_id";
+    send_rules.not_signed_in = {"Inicia sesión para enviar mensajes.", "NOT_AUTHENTICATED"};
+    send_rules.bad_payload = {"El mensaje no es válido.", "INVALID_MESSAGE"};
+    realtime.on("send_message", send_rules, [ctx](RealtimeRequest& r) {
+        const auto& p = r.payload;
+        const auto me = r.actor;
+        const auto refuse = [&](std::string message, std::string code) { r.refuse({std::move(message), std::move(code)}); };
+        if (p.empty()) return refuse("El mensaje no es válido.", "INVALID_MESSAGE");
+        const auto room = room_of_payload(p, me);
+        if (!room) return refuse("La conversación no es válida.", "INVALID_ROOM");
+        const auto* content = p.if_contains("content");
+        if (!content || !content->is_string() || content->get_string().empty())
+            return refuse("El mensaje está vacío.", "EMPTY_MESSAGE");
+        if (content->get_string().size() > kMaxContent) return refuse("El mensaje es demasiado largo.", "TOO_LARGE");
+        NewMessage msg{*room, me, std::string(content->get_string()), http::id_value(p, "parent_message_id"),
+                       client_extra(p)};
+        if (json::serialize(msg.extra).size() > kMaxExtra) return refuse("El mensaje es demasiado grande.", "TOO_LARGE");
 
-sio::EventHandler guarded(std::string name, sio::EventHandler handler) {
-    return [name = std::move(name), handler = std::move(handler)](const sio::SocketRef& s, sio::Message& m, const sio::Ack& ack) {
+        std::optional<Refusal> refused;
+        std::optional<Sent> sent;
         try {
-            handler(s, m, ack);
-        } catch (const std::exception& e) {
-            log::error("[Chat] " + name + " failed: " + e.what());
-            if (ack)
-                ack(json::array{json::object{{"success", false}, {"message", "Error interno del servidor"}, {"code", "SERVER_ERROR"}}});
-        }
-    };
-}
-
-void install_messages_realtime(const std::shared_ptr<Context>& ctx) {
-    ctx->io.of("/").on_connection([ctx](const sio::SocketRef& socket) {
-        socket->on("send_message", guarded("send_message", [ctx](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
-            const json::object empty;
-            const auto& p = !m.args.empty() && m.args[0].is_object() ? m.args[0].as_object() : empty;
-            const json::value temp_id = p.contains("message_id") ? p.at("message_id") : json::value(nullptr);
-            const auto refuse = [&](std::string message, std::string code) {
-                answer_refusal(sock, ack, "send_message", temp_id, {std::move(message), std::move(code)});
-            };
-            const auto me = sock->user_id();
-            if (!me) return refuse("Inicia sesión para enviar mensajes.", "NOT_AUTHENTICATED");
-            if (p.empty()) return refuse("El mensaje no es válido.", "INVALID_MESSAGE");
-            const auto room = room_of_payload(p, *me);
-            if (!room) return refuse("La conversación no es válida.", "INVALID_ROOM");
-            const auto* content = p.if_contains("content");
-            if (!content || !content->is_string() || content->get_string().empty())
-                return refuse("El mensaje está vacío.", "EMPTY_MESSAGE");
-            if (content->get_string().size() > kMaxContent) return refuse("El mensaje es demasiado largo.", "TOO_LARGE");
-            NewMessage msg{*room, *me, std::string(content->get_string()), id_field(p, "parent_message_id"),
-                           client_extra(p)};
-            if (json::serialize(msg.extra).size() > kMaxExtra) return refuse("El mensaje es demasiado grande.", "TOO_LARGE");
-
-            std::optional<Refusal> refused;
-            std::optional<Sent> sent;
-            try {
             sent = store::with_write(ctx->s.db, [&](store::Connection& c) -> std::optional<Sent> {
-                const auto viewer = viewer_of(c, *room, *me);
+                const auto viewer = viewer_of(c, *room, me);
                 if (!viewer.can_write) {
                     refused = viewer.group && viewer.group->is_kicked
                                   ? Refusal{"Ya no eres miembro de este grupo.", "NOT_MEMBER"}
@@ -83,43 +60,41 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx) {
                 const auto now = store::now_ms();
                 const std::string text = msg.content;
                 const auto id = insert_message(c, std::move(msg), now);
-                after_message_sent(c, *room, *me, id, text, now);
-                return Sent{message_record(c, *room, id, *me), participants(c, *room)};
+                after_message_sent(c, *room, me, id, text, now);
+                return Sent{message_record(c, *room, id, me), participants(c, *room)};
             });
-            } catch (const std::exception& e) {
-                log::error(std::string("[Chat] send_message failed: ") + e.what());
-                return refuse("No se pudo guardar el mensaje. Inténtalo de nuevo.", "SERVER_ERROR");
-            }
-            if (!sent) return refuse(refused->message, refused->code);
-            ctx->s.notify_events();
+        } catch (const std::exception& e) {
+            log::error(std::string("[Chat] send_message failed: ") + e.what());
+            return refuse("No se pudo guardar el mensaje. Inténtalo de nuevo.", "SERVER_ERROR");
+        }
+        if (!sent) return r.refuse(*refused);
+        ctx->s.notify_events();
 
-            sock->emit("message_confirmed", json::array{json::object{{"tempId", temp_id}, {"realMessage", sent->record}}});
-            ctx->deliver(sent->participants, "receive_message", sent->record);
-            if (ack) ack(json::array{json::object{{"success", true}, {"message", sent->record}}});
-        }));
+        r.socket->emit("message_confirmed", json::array{json::object{{"tempId", r.temp_id}, {"realMessage", sent->record}}});
+        ctx->deliver(sent->participants, "receive_message", sent->record);
+        r.reply({{"message", sent->record}});
+    });
 
-        socket->on("join_room", guarded("join_room", [ctx](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
-            const auto answer = [&](bool ok, std::string_view message) {
-                if (!ok) log::debug("chat", "join_room refused for socket " + sock->id() + ": " + std::string(message));
-                if (ack) ack(json::array{json::object{{"success", ok}, {"message", message}}});
-            };
-            const auto me = sock->user_id();
-            if (!me) return answer(false, "Inicia sesión para entrar en la conversación.");
-            if (m.args.empty() || !m.args[0].is_string()) return answer(false, "Falta el nombre de la sala.");
-            const auto room = parse_room(m.args[0].get_string());
-            if (!room) return answer(false, "Sala desconocida.");
-            const bool member = store::with_connection(ctx->s.db, [&](store::Connection& c) {
-                return viewer_of(c, *room, *me).can_write;
-            });
-            if (!member) return answer(false, "No participas en esta conversación.");
-            sock->join(room->key);
-            answer(true, "");
-        }));
-
-        socket->on("leave_room", [](const sio::SocketRef& sock, sio::Message& m, const sio::Ack& ack) {
-            if (!m.args.empty() && m.args[0].is_string()) sock->leave(std::string(m.args[0].get_string()));
-            if (ack) ack(json::array{json::object{{"success", true}}});
+    RealtimeRules join_rules;
+    join_rules.payload = PayloadShape::text;
+    join_rules.not_signed_in = {"Inicia sesión para entrar en la conversación.", "NOT_AUTHENTICATED"};
+    join_rules.bad_payload = {"Falta el nombre de la sala.", "INVALID_ROOM"};
+    realtime.on("join_room", join_rules, [ctx](RealtimeRequest& r) {
+        const auto room = parse_room(r.message.args[0].get_string());
+        if (!room) return r.refuse({"Sala desconocida.", "INVALID_ROOM"});
+        const bool member = store::with_connection(ctx->s.db, [&](store::Connection& c) {
+            return viewer_of(c, *room, r.actor).can_write;
         });
+        if (!member) return r.refuse({"No participas en esta conversación.", "NOT_PARTICIPANT"});
+        r.socket->join(room->key);
+        r.reply({{"message", ""}});
+    });
+
+    RealtimeRules leave_rules;
+    leave_rules.payload = PayloadShape::any;
+    realtime.on("leave_room", leave_rules, [](RealtimeRequest& r) {
+        if (!r.message.args.empty() && r.message.args[0].is_string()) r.socket->leave(std::string(r.message.args[0].get_string()));
+        r.reply();
     });
 }
 

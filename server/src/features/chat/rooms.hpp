@@ -28,7 +28,5 @@ struct Room {
 // A direct name whose ids are not in text order, repeat one id or have leading zeros is refused.
 std::optional<Room> parse_room(std::string_view name);
 
-// Parses a positive decimal id ("42"); nullopt for anything else.
-std::optional<std::int64_t> parse_id(std::string_view text);
 
 }  // namespace zn::features::chat

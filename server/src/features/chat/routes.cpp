@@ -2,7 +2,7 @@
 
 #include <boost/json.hpp>
 
-#include "features/auth/middleware.hpp"
+#include "features/signed_in.hpp"
 #include "features/chat/conversations.hpp"
 #include "features/chat/effects.hpp"
 #include "features/chat/payload.hpp"
@@ -12,6 +12,7 @@
 #include "http/static_files.hpp"
 #include "http/response.hpp"
 #include "store/time.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::chat {
 namespace json = boost::json;
@@ -22,30 +23,10 @@ namespace {
 constexpr std::int64_t kMaxHistoryLimit = 10000;  // teleport asks for offset + 15 from the newest
 constexpr std::int64_t kTempMediaTtlMs = 72LL * 3600 * 1000;
 
-std::int64_t path_id(const http::Request& req, std::string_view name) {
-    const auto id = parse_id(req.param(name));
-    if (!id) throw Error(400, "Identificador no válido.", "INVALID_ID");
-    return *id;
-}
-
-std::int64_t query_int(const http::Request& req, std::string_view name, std::int64_t fallback, std::int64_t max) {
-    const auto v = req.query_param(name);
-    if (!v || v->empty()) return fallback;
-    if (*v == "0") return 0;
-    const auto n = parse_id(*v);
-    if (!n) throw Error(400, "El parámetro " + std::string(name) + " no es válido.", "INVALID_QUERY");
-    return std::min(*n, max);
-}
-
-bool query_flag(const http::Request& req, std::string_view name) {
-    const auto v = req.query_param(name);
-    return v && (*v == "true" || *v == "1");
-}
-
 http::Response history_page(const Context& ctx, const http::Request& req, const Room& room) {
-    const auto me = auth::user_id_of(req);
-    const auto limit = query_int(req, "limit", 100, kMaxHistoryLimit);
-    const auto offset = query_int(req, "offset", 0, kNoLimit / 2);
+    const auto me = user_id_of(req);
+    const auto limit = http::query_int(req, "limit", 100, kMaxHistoryLimit);
+    const auto offset = http::query_int(req, "offset", 0, kNoLimit / 2);
     const auto page = store::with_read(ctx.s.db, [&](store::Connection& c) {
         const auto viewer = viewer_of(c, room, me);
         if (!viewer.can_read) throw Error(403, "No participas en esta conversación.", "NOT_PARTICIPANT");
@@ -69,19 +50,19 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
     };
 
     add("GET", "/app/api/chat/history/:partnerId", [ctx](http::Request& req) {
-        const auto me = auth::user_id_of(req);
-        const auto partner = path_id(req, "partnerId");
+        const auto me = user_id_of(req);
+        const auto partner = http::path_id(req, "partnerId");
         if (partner == me) throw Error(400, "No puedes conversar contigo mismo.", "SELF_CONVERSATION");
         return history_page(*ctx, req, *parse_room(direct_room(me, partner)));
     });
     add("GET", "/app/api/chat/history/group/:groupId", [ctx](http::Request& req) {
-        return history_page(*ctx, req, *parse_room(group_room(path_id(req, "groupId"))));
+        return history_page(*ctx, req, *parse_room(group_room(http::path_id(req, "groupId"))));
     });
 
     // Only the author deletes a message; every participant's sockets hear "message_deleted".
     add("DELETE", "/app/api/chat/messages/:messageId", [ctx](http::Request& req) {
-        const auto me = auth::user_id_of(req);
-        const auto id = path_id(req, "messageId");
+        const auto me = user_id_of(req);
+        const auto id = http::path_id(req, "messageId");
         const auto members = store::with_write(ctx->s.db, [&](store::Connection& c) {
             const auto m = visible_or_404(c, id, me);
             if (m.sender_id != me) throw Error(403, "Solo puedes eliminar tus propios mensajes.", "NOT_AUTHOR");
@@ -94,11 +75,11 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
 
     // Deletes a direct conversation for the caller, or for both ("chat_cleared" to the partner).
     add("DELETE", "/app/api/chat/private/:userId", [ctx](http::Request& req) {
-        const auto me = auth::user_id_of(req);
-        const auto partner = path_id(req, "userId");
+        const auto me = user_id_of(req);
+        const auto partner = http::path_id(req, "userId");
         if (partner == me) throw Error(400, "No puedes conversar contigo mismo.", "SELF_CONVERSATION");
         const auto room = *parse_room(direct_room(me, partner));
-        const bool both = query_flag(req, "deleteForBoth");
+        const bool both = http::query_flag(req, "deleteForBoth");
         store::with_write(ctx->s.db, [&](store::Connection& c) {
             if (!viewer_of(c, room, me).can_read) throw Error(404, "La conversación no existe.", "NOT_FOUND");
             if (both) clear_for_everyone(c, room.key);
@@ -110,8 +91,8 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
 
     // The photos, videos and voice notes exchanged in a direct conversation (its information page).
     add("GET", "/app/api/chat/media/private/:userId", [ctx](http::Request& req) {
-        const auto me = auth::user_id_of(req);
-        const auto partner = path_id(req, "userId");
+        const auto me = user_id_of(req);
+        const auto partner = http::path_id(req, "userId");
         if (partner == me) throw Error(400, "No puedes conversar contigo mismo.", "SELF_CONVERSATION");
         const auto room = *parse_room(direct_room(me, partner));
         const auto media = store::with_read(ctx->s.db, [&](store::Connection& c) {
@@ -122,10 +103,10 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
 
     // Toggles the caller's reaction with this emoji.
     add("POST", "/app/api/chat/messages/:messageId/react", [ctx](http::Request& req) {
-        const auto me = auth::user_id_of(req);
-        const auto id = path_id(req, "messageId");
+        const auto me = user_id_of(req);
+        const auto id = http::path_id(req, "messageId");
         const auto body = http::parse_json_object(req);
-        const auto emoji = text_field(body, "emoji");
+        const auto emoji = http::text_field(body, "emoji");
         if (emoji.empty() || emoji.size() > 200) throw Error(400, "Falta el emoji.", "INVALID_EMOJI");
         const bool added = store::with_write(ctx->s.db, [&](store::Connection& c) {
             const auto m = visible_or_404(c, id, me);
@@ -142,8 +123,8 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
     });
 
     add("GET", "/app/api/chat/messages/:messageId/reactions", [ctx](http::Request& req) {
-        const auto me = auth::user_id_of(req);
-        const auto id = path_id(req, "messageId");
+        const auto me = user_id_of(req);
+        const auto id = http::path_id(req, "messageId");
         const auto record = store::with_read(ctx->s.db, [&](store::Connection& c) {
             const auto m = visible_or_404(c, id, me);
             return message_record(c, m.room, id, me);
@@ -152,8 +133,8 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
     });
 
     add("GET", "/app/api/chat/messages/:messageId/reactions/details", [ctx](http::Request& req) {
-        const auto me = auth::user_id_of(req);
-        const auto id = path_id(req, "messageId");
+        const auto me = user_id_of(req);
+        const auto id = http::path_id(req, "messageId");
         const auto users = store::with_read(ctx->s.db, [&](store::Connection& c) {
             visible_or_404(c, id, me);
             json::array out;
@@ -174,8 +155,8 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
 
     // Teleport: how many newer messages lie after this one in its conversation.
     add("GET", "/app/api/chat/messages/:messageId/context", [ctx](http::Request& req) {
-        const auto me = auth::user_id_of(req);
-        const auto id = path_id(req, "messageId");
+        const auto me = user_id_of(req);
+        const auto id = http::path_id(req, "messageId");
         const auto found = store::with_read(ctx->s.db, [&](store::Connection& c) -> std::optional<json::object> {
             const auto m = visible_message(c, id, me);
             if (!m) return std::nullopt;
@@ -191,8 +172,8 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
     });
 
     add("GET", "/app/api/chat/conversations", [ctx](http::Request& req) {
-        const auto me = auth::user_id_of(req);
-        const auto limit = query_int(req, "limit", 20, 100);
+        const auto me = user_id_of(req);
+        const auto limit = http::query_int(req, "limit", 20, 100);
         std::optional<std::string> cursor;
         if (auto v = req.query_param("cursor")) cursor = std::string(*v);
         const auto page = store::with_read(ctx->s.db, [&](store::Connection& c) {
@@ -203,7 +184,7 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
     });
 
     add("GET", "/app/api/chat/search", [ctx](http::Request& req) {
-        const auto me = auth::user_id_of(req);
+        const auto me = user_id_of(req);
         std::string q(req.query_param("q").value_or(""));
         if (q.size() > 200) q.resize(200);
         if (q.find_first_not_of(" \t") == std::string::npos) return http::json_ok({{"conversations", json::array{}}});
@@ -216,7 +197,7 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
     // Per-user mute of a conversation ("8h", "1w" or "always"); `is_muted` of the list follows it and a
     // muted conversation sends no "new_message" notification.
     const auto muted_room = [ctx](const http::Request& req, std::optional<std::int64_t> target, std::string_view type) {
-        const auto me = auth::user_id_of(req);
+        const auto me = user_id_of(req);
         if (!target || (type != "group" && type != "private"))
             throw Error(400, "Indica la conversación (targetId y type group o private).", "INVALID_TARGET");
         if (type == "private" && *target == me) throw Error(400, "No puedes conversar contigo mismo.", "SELF_CONVERSATION");
@@ -227,38 +208,38 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
     };
     const auto query_target = [](const http::Request& req) {
         const auto v = req.query_param("targetId");
-        return v ? parse_id(*v) : std::nullopt;
+        return v ? http::parse_id(*v) : std::nullopt;
     };
     add("GET", "/app/api/chat/mute-check", [ctx, muted_room, query_target](http::Request& req) {
         const auto room = muted_room(req, query_target(req), req.query_param("type").value_or(""));
         const bool muted = store::with_connection(ctx->s.db, [&](store::Connection& c) {
-            return is_muted(c, room.key, auth::user_id_of(req), store::now_ms());
+            return is_muted(c, room.key, user_id_of(req), store::now_ms());
         });
         return http::json_ok({{"isMuted", muted}});
     });
     add("POST", "/app/api/chat/mute", [ctx, muted_room](http::Request& req) {
         const auto body = http::parse_json_object(req);
-        const auto room = muted_room(req, id_field(body, "targetId"), text_field(body, "type"));
-        const auto duration = text_field(body, "duration");
+        const auto room = muted_room(req, http::id_value(body, "targetId"), http::text_field(body, "type"));
+        const auto duration = http::text_field(body, "duration");
         const auto now = store::now_ms();
         std::int64_t until = 0;
         if (duration == "8h") until = now + 8LL * 3600 * 1000;
         else if (duration == "1w") until = now + 7LL * 24 * 3600 * 1000;
         else if (duration == "always") until = kMutedForever;
         else throw Error(400, "Duración no válida (8h, 1w o always).", "INVALID_DURATION");
-        store::with_write(ctx->s.db, [&](store::Connection& c) { set_muted(c, room.key, auth::user_id_of(req), until); });
+        store::with_write(ctx->s.db, [&](store::Connection& c) { set_muted(c, room.key, user_id_of(req), until); });
         return http::json_ok();
     });
     add("DELETE", "/app/api/chat/unmute", [ctx, muted_room, query_target](http::Request& req) {
         const auto room = muted_room(req, query_target(req), req.query_param("type").value_or(""));
-        store::with_write(ctx->s.db, [&](store::Connection& c) { set_muted(c, room.key, auth::user_id_of(req), std::nullopt); });
+        store::with_write(ctx->s.db, [&](store::Connection& c) { set_muted(c, room.key, user_id_of(req), std::nullopt); });
         return http::json_ok();
     });
 
     // Temporary copies of relayed media: only for those who can see the message that carried them.
     // The pages send their bearer token with this request.
     add("GET", "/app/uploads/chat_temp/:file", [ctx](http::Request& req) {
-        const auto me = auth::user_id_of(req);
+        const auto me = user_id_of(req);
         const std::string file(req.param("file"));
         const auto dot = file.rfind('.');
         const auto media_id = file.substr(0, dot);
@@ -282,12 +263,14 @@ void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, c
     });
 }
 
-void install(const Services& s, http::Router& router, sio::Server& io, const std::vector<http::Middleware>& guards) {
-    auto ctx = std::shared_ptr<Context>(new Context{s, io, TempMedia(s.data_dir / "chat_temp"), kTempMediaTtlMs});
-    install_routes(ctx, router, guards);
-    install_messages_realtime(ctx);
-    install_media_realtime(ctx);
-    install_signals_realtime(ctx);
+void install(FeatureContext& feature) {
+    const auto& s = feature.services;
+    auto ctx = std::shared_ptr<Context>(new Context{s, feature.io, TempMedia(s.data_dir / "chat_temp"), kTempMediaTtlMs});
+    install_routes(ctx, feature.router, feature.guards.signed_in);
+    install_messages_realtime(ctx, feature.realtime);
+    install_media_realtime(ctx, feature.realtime);
+    install_signals_realtime(ctx, feature.realtime);
+    provide_group_conversation(*feature.hooks.get<groups::GroupConversation>());
 }
 
 }  // namespace zn::features::chat

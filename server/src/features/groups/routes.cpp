@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <set>
 
-#include "features/auth/middleware.hpp"
-#include "features/chat/payload.hpp"
-#include "features/chat/rooms.hpp"
-#include "features/chat/store.hpp"
+#include "features/signed_in.hpp"
+#include "features/groups/conversation.hpp"
 #include "features/groups/groups.hpp"
 #include "features/groups/photos.hpp"
 #include "features/groups/recruitable.hpp"
@@ -17,6 +15,7 @@
 #include "http/response.hpp"
 #include "sio/server.hpp"
 #include "store/time.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::groups {
 namespace json = boost::json;
@@ -25,7 +24,7 @@ using http::Error;
 namespace {
 
 std::int64_t group_param(store::Connection& c, const http::Request& req) {
-    const auto id = chat::parse_id(req.param("groupId"));
+    const auto id = http::parse_id(req.param("groupId"));
     if (!id || !group_exists(c, *id)) throw Error(404, "El grupo no existe.", "GROUP_NOT_FOUND");
     return *id;
 }
@@ -45,24 +44,21 @@ std::vector<std::int64_t> parse_member_ids(const std::string& text) {
     if (ec || !v.is_array()) throw Error(400, "La lista de miembros no es válida.", "INVALID_MEMBERS");
     std::vector<std::int64_t> ids;
     for (const auto& x : v.get_array()) {
-        const auto id = chat::id_of(&x);
+        const auto id = http::id_value(&x);
         if (!id) throw Error(400, "La lista de miembros no es válida.", "INVALID_MEMBERS");
         if (std::find(ids.begin(), ids.end(), *id) == ids.end()) ids.push_back(*id);
     }
     return ids;
 }
 
-std::string trimmed(std::string s) {
-    const auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
-
 }  // namespace
 
-void install_routes(const Services& s, http::Router& router, sio::Server& io, const std::vector<http::Middleware>& guards) {
+void install(FeatureContext& ctx) {
+    const auto& s = ctx.services;
+    auto& io = ctx.io;
+    const auto conversation = ctx.hooks.get<GroupConversation>();
     const auto add = [&](const char* method, const char* path, http::Handler h) {
-        router.add(method, path, http::chain(guards, std::move(h)));
+        ctx.router.add(method, path, http::chain(ctx.guards.signed_in, std::move(h)));
     };
 
     add("GET", "/app/api/chat/groups/info/:groupId", [&s](http::Request& req) {
@@ -78,24 +74,24 @@ void install_routes(const Services& s, http::Router& router, sio::Server& io, co
         return http::json_ok({{"group", group}});
     });
 
-    add("GET", "/app/api/chat/groups/reads/:groupId", [&s](http::Request& req) {
-        const auto me = auth::user_id_of(req);
+    add("GET", "/app/api/chat/groups/reads/:groupId", [&s, conversation](http::Request& req) {
+        const auto me = user_id_of(req);
         const auto reads = store::with_read(s.db, [&](store::Connection& c) {
             const auto id = group_param(c, req);
             require_reader(c, id, me);
-            return chat::group_reads(c, id);
+            return conversation->reads(c, id);
         });
         return http::json_ok({{"reads", reads}});
     });
 
     add("GET", "/app/api/chat/groups/:groupId/my-permissions", [&s](http::Request& req) {
-        const auto me = auth::user_id_of(req);
+        const auto me = user_id_of(req);
         const auto access = store::with_read(s.db, [&](store::Connection& c) { return access_of(c, group_param(c, req), me); });
         return http::json_ok({{"permissions", access.to_json()}, {"my_role_ids", json::value_from(access.role_ids)}});
     });
 
     add("GET", "/app/api/chat/groups/:groupId/member-identity", [&s](http::Request& req) {
-        const auto me = auth::user_id_of(req);
+        const auto me = user_id_of(req);
         const auto map = store::with_read(s.db, [&](store::Connection& c) {
             const auto id = group_param(c, req);
             require_reader(c, id, me);
@@ -112,9 +108,9 @@ void install_routes(const Services& s, http::Router& router, sio::Server& io, co
         return http::json_ok({{"identities", map}});
     });
 
-    add("POST", "/app/api/chat/groups/join-by-hash", [&s, &io](http::Request& req) {
-        const auto me = auth::user_id_of(req);
-        const auto hash = chat::text_field(http::parse_json_object(req), "hash");
+    add("POST", "/app/api/chat/groups/join-by-hash", [&s, &io, conversation](http::Request& req) {
+        const auto me = user_id_of(req);
+        const auto hash = http::text_field(http::parse_json_object(req), "hash");
         struct Joined {
             std::int64_t group_id = 0;
             bool added = false;
@@ -127,7 +123,7 @@ void install_routes(const Services& s, http::Router& router, sio::Server& io, co
             if (!id) throw Error(404, "La invitación no es válida o ha caducado.", "INVALID_INVITE");
             j.group_id = *id;
             j.added = add_member(c, *id, me, store::now_ms());
-            chat::open_participant(c, chat::group_room(*id), me);
+            conversation->member_joined(c, *id, me);
             j.members = active_members(c, *id);
             const auto g = c.exec("SELECT name, description, photo_url FROM chat_groups WHERE id = $1", *id).first();
             j.details = json::object{{"groupId", *id},
@@ -135,7 +131,7 @@ void install_routes(const Services& s, http::Router& router, sio::Server& io, co
                                      {"photoUrl", g.text("photo_url")},
                                      {"description", g.text("description")},
                                      {"member_count", std::int64_t(j.members.size())}};
-            j.member = chat::author_fields(c, me);
+            j.member = conversation->author(c, me);
             j.member["id"] = me;
             j.member["role"] = "member";
             j.member["roles"] = json::array{};
@@ -156,13 +152,13 @@ void install_routes(const Services& s, http::Router& router, sio::Server& io, co
         return http::json_ok({{"groupId", j.group_id}});
     });
 
-    add("POST", "/app/api/chat/groups/create", [&s, &io](http::Request& req) {
-        const auto me = auth::user_id_of(req);
+    add("POST", "/app/api/chat/groups/create", [&s, &io, conversation](http::Request& req) {
+        const auto me = user_id_of(req);
         const auto form = http::parse_form(req);
         NewGroup g;
         g.creator_id = me;
-        g.name = trimmed(form.text("name"));
-        g.description = trimmed(form.text("description"));
+        g.name = http::trim(form.text("name"));
+        g.description = http::trim(form.text("description"));
         if (g.name.empty()) throw Error(400, "El grupo necesita un nombre", "INVALID_NAME");
         if (g.name.size() > 100) throw Error(400, "El nombre del grupo es demasiado largo.", "INVALID_NAME");
         if (g.description.size() > 1000) throw Error(400, "La descripción es demasiado larga.", "INVALID_DESCRIPTION");
@@ -190,11 +186,8 @@ void install_routes(const Services& s, http::Router& router, sio::Server& io, co
             Created out;
             const auto now = store::now_ms();
             out.id = create_group(c, g, now);
-            const auto room = *chat::parse_room(chat::group_room(out.id));
             out.members = active_members(c, out.id);
-            for (const auto u : out.members) chat::open_participant(c, room.key, u);
-            const auto notice = chat::insert_message(c, chat::NewMessage{room, me, kCreatedNotice, std::nullopt, {}}, now);
-            out.notice = chat::message_record(c, room, notice, me);
+            out.notice = conversation->open(c, out.id, me, out.members, kCreatedNotice, now);
             return out;
         });
         for (const auto u : created.members) io.emit_to_user(u, "receive_message", json::array{created.notice});
@@ -204,13 +197,9 @@ void install_routes(const Services& s, http::Router& router, sio::Server& io, co
     // Clears the group's history (for the caller; for everyone when the creator asks) and/or leaves
     // it. A member who leaves keeps reading the history up to that moment. The creator leaves only
     // by naming a successor (transfer-and-leave).
-    add("DELETE", "/app/api/chat/group/:groupId", [&s, &io](http::Request& req) {
-        const auto me = auth::user_id_of(req);
-        const auto flag = [&](std::string_view name) {
-            const auto v = req.query_param(name);
-            return v && (*v == "true" || *v == "1");
-        };
-        const bool for_everyone = flag("deleteForEveryone"), leave = flag("leaveGroup");
+    add("DELETE", "/app/api/chat/group/:groupId", [&s, &io, conversation](http::Request& req) {
+        const auto me = user_id_of(req);
+        const bool for_everyone = http::query_flag(req, "deleteForEveryone"), leave = http::query_flag(req, "leaveGroup");
         struct Outcome {
             std::int64_t group_id = 0;
             bool cleared_all = false, left = false;
@@ -224,14 +213,13 @@ void install_routes(const Services& s, http::Router& router, sio::Server& io, co
             if (!m) throw Error(403, "No perteneces a este grupo.", "NOT_MEMBER");
             if (leave && m->is_creator && m->status == "active")
                 throw Error(400, "Debes nombrar un sucesor antes de abandonar el grupo.", "SUCCESSOR_REQUIRED");
-            const auto room = chat::group_room(o.group_id);
             o.cleared_all = for_everyone && m->is_creator;
-            if (o.cleared_all) chat::clear_for_everyone(c, room);
-            else if (for_everyone || !leave) chat::clear_for(c, room, me);
+            if (o.cleared_all) conversation->clear_for_everyone(c, o.group_id);
+            else if (for_everyone || !leave) conversation->clear_for(c, o.group_id, me);
             if (leave && m->status == "active") {
                 c.exec("UPDATE chat_group_members SET status = 'left', left_at = $3 WHERE group_id = $1 AND user_id = $2",
                        o.group_id, me, store::now_ms());
-                chat::close_participant(c, room, me);
+                conversation->member_left(c, o.group_id, me);
                 o.left = true;
             }
             o.members = active_members(c, o.group_id);
@@ -245,10 +233,13 @@ void install_routes(const Services& s, http::Router& router, sio::Server& io, co
         });
         if (out.cleared_all)
             for (const auto u : out.members)
-                if (u != me) io.emit_to_user(u, "chat_cleared", json::array{json::object{{"roomName", chat::group_room(out.group_id)}, {"groupId", out.group_id}}});
+                if (u != me) io.emit_to_user(u, "chat_cleared", json::array{json::object{{"roomName", conversation->room(out.group_id)}, {"groupId", out.group_id}}});
         if (out.left) {
             auto told = out.members;
             told.push_back(me);
+            for (const auto u : told)
+                io.emit_to_user(u, "member_status_change",
+                                json::array{json::object{{"action", "leave"}, {"userId", me}, {"groupId", out.group_id}}});
             for (const auto u : told)
                 io.emit_to_user(u, "permissions_updated", json::array{json::object{{"userId", me}, {"groupId", out.group_id}}});
             for (const auto u : out.members) io.emit_to_user(u, "group_details_updated", json::array{out.details});
@@ -257,7 +248,7 @@ void install_routes(const Services& s, http::Router& router, sio::Server& io, co
     });
 
     add("GET", "/app/api/user/recruitable", [&s](http::Request& req) {
-        const auto me = auth::user_id_of(req);
+        const auto me = user_id_of(req);
         const auto members = store::with_read(s.db, [&](store::Connection& c) { return recruitable_members(c, me); });
         return http::json_ok({{"members", members}});
     });

@@ -9,17 +9,13 @@
 //   POST /app/api/chat/groups/create                   multipart: name, description, members, groupPhoto
 //   DELETE /app/api/chat/group/:groupId              ?deleteForEveryone&leaveGroup: clear and/or leave
 //   GET  /app/api/user/recruitable                     the caller's friends, who may be added to a group
-#include <vector>
-
-#include "features/services.hpp"
-#include "http/router.hpp"
-
-namespace zn::sio {
-class Server;
-}
+// A member who leaves is announced to the remaining members and to their own sockets with
+// "member_status_change" {action: "leave", userId, groupId}, "permissions_updated", and (to the
+// members) "group_details_updated". The group's conversation is reached through GroupConversation.
+#include "features/feature.hpp"
 
 namespace zn::features::groups {
 
-void install_routes(const Services& s, http::Router& router, sio::Server& io, const std::vector<http::Middleware>& guards);
+void install(FeatureContext& ctx);
 
 }  // namespace zn::features::groups

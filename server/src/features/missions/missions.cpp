@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "features/missions/levels.hpp"
+#include "features/users/levels.hpp"
 #include "store/event_outbox.hpp"
 #include "store/time.hpp"
 
@@ -39,7 +39,7 @@ void grant_reward(store::Connection& c, std::int64_t user_id, const MissionDefin
                            "RETURNING xp",
                            d.reward_coins, d.reward_xp, now_ms, user_id);
     if (xp.empty()) return;
-    c.exec("UPDATE users SET level = $1 WHERE id = $2", level_for_xp(xp.first().integer("xp")).level, user_id);
+    c.exec("UPDATE users SET level = $1 WHERE id = $2", users::level_for_xp(xp.first().integer("xp")).level, user_id);
     store::enqueue_user_event(c, user_id, "mission_completed",
                               json::serialize(json::array{json::object{{"key_name", d.key_name},
                                                                        {"title", d.title},
@@ -127,7 +127,7 @@ bool check_in(store::Connection& c, std::int64_t user_id, std::int64_t now_ms) {
 
 json::object player_stats(const store::Row& user) {
     const auto xp = user.integer("xp");
-    const auto info = level_for_xp(xp);
+    const auto info = users::level_for_xp(xp);
     return {{"level", info.level},
             {"currentXp", info.current_xp},
             {"xpForNextLevel", info.xp_for_next},

@@ -2,7 +2,7 @@
 
 #include <boost/json.hpp>
 
-#include "features/auth/middleware.hpp"
+#include "features/signed_in.hpp"
 #include "features/missions/missions.hpp"
 #include "features/users/users.hpp"
 #include "store/time.hpp"
@@ -10,9 +10,12 @@
 namespace zn::features::missions {
 namespace json = boost::json;
 
-void install_routes(const Services& s, http::Router& router, const std::vector<http::Middleware>& guards) {
+void install(FeatureContext& ctx) {
+    const auto& s = ctx.services;
+    auto& router = ctx.router;
+    const auto& guards = ctx.guards.signed_in;
     router.add("POST", "/app/api/auth/check-in", http::chain(guards, [&s](http::Request& req) {
-                   const auto me = auth::user_id_of(req);
+                   const auto me = user_id_of(req);
                    const bool first = store::with_write(
                        s.db, [&](store::Connection& c) { return check_in(c, me, store::now_ms()); });
                    if (first) s.notify_events();
@@ -20,7 +23,7 @@ void install_routes(const Services& s, http::Router& router, const std::vector<h
                }));
 
     router.add("GET", "/app/api/user/missions", http::chain(guards, [&s](http::Request& req) {
-                   const auto me = auth::user_id_of(req);
+                   const auto me = user_id_of(req);
                    return store::with_write(s.db, [&](store::Connection& c) {
                        const auto user = users::find_by_id(c, me);
                        if (!user) throw http::Error(404, "El usuario no existe.", "USER_NOT_FOUND");

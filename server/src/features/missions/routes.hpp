@@ -5,11 +5,10 @@
 //   GET  /app/api/user/time-to-reset  -> {msToReset} (until the next UTC midnight)
 #include <vector>
 
-#include "features/services.hpp"
-#include "http/router.hpp"
+#include "features/feature.hpp"
 
 namespace zn::features::missions {
 
-void install_routes(const Services& s, http::Router& router, const std::vector<http::Middleware>& guards);
+void install(FeatureContext& ctx);
 
 }  // namespace zn::features::missions

@@ -1,6 +1,6 @@
 #include "features/moderation/gate.hpp"
 
-#include "features/auth/middleware.hpp"
+#include "features/signed_in.hpp"
 #include "features/moderation/sanctions.hpp"
 #include "store/generation_cache.hpp"
 #include "store/time.hpp"
@@ -12,8 +12,8 @@ http::Middleware suspension_gate(const Services& s) {
     // not changed. A temporary one is checked against the clock on every use: it ends without a write.
     auto bans = std::make_shared<store::GenerationCache<std::optional<Ban>>>();
     return [&s, bans](http::Request& req, const http::Next& next) {
-        const auto user_id = auth::user_id_of(req);
-        const auto generation = auth::request_generation(s, req);
+        const auto user_id = user_id_of(req);
+        const auto generation = request_generation(s, req);
         const auto now = store::now_ms();
         auto ban = bans->get(user_id, generation);
         if (!ban) {

@@ -2,19 +2,22 @@
 
 #include <boost/json.hpp>
 
-#include "features/auth/middleware.hpp"
+#include "features/signed_in.hpp"
 #include "features/moderation/sanctions.hpp"
 #include "http/json_body.hpp"
+#include "http/params.hpp"
 #include "store/time.hpp"
 
 namespace zn::features::moderation {
 namespace json = boost::json;
 
-void install_routes(const Services& s, http::Router& router) {
-    const auto signed_in = [&s](http::Handler h) { return http::chain({auth::require_auth(s)}, std::move(h)); };
+void install(FeatureContext& ctx) {
+    const auto& s = ctx.services;
+    auto& router = ctx.router;
+    const auto signed_in = [&ctx](http::Handler h) { return http::chain(ctx.guards.signed_in_even_suspended, std::move(h)); };
 
     router.add("GET", "/app/api/moderation/my-restriction", signed_in([&s](http::Request& req) {
-                   const auto user_id = auth::user_id_of(req);
+                   const auto user_id = user_id_of(req);
                    const auto ban = store::with_read(
                        s.db, [&](store::Connection& c) { return active_ban(c, user_id, store::now_ms()); });
                    json::object o;
@@ -27,9 +30,9 @@ void install_routes(const Services& s, http::Router& router) {
                }));
 
     router.add("GET", "/app/api/moderation/appeals/mine", signed_in([&s](http::Request& req) {
-                   const auto user_id = auth::user_id_of(req);
+                   const auto user_id = user_id_of(req);
                    const auto appeal =
-                       store::with_read(s.db, [&](store::Connection& c) { return latest_appeal(c, user_id); });
+                       store::with_read(s.db, [&](store::Connection& c) { return current_appeal(c, user_id, store::now_ms()); });
                    json::object o;
                    if (appeal) o["appeal"] = *appeal;
                    else o["appeal"] = nullptr;
@@ -37,10 +40,9 @@ void install_routes(const Services& s, http::Router& router) {
                }));
 
     router.add("POST", "/app/api/moderation/appeals", signed_in([&s](http::Request& req) {
-                   const auto user_id = auth::user_id_of(req);
+                   const auto user_id = user_id_of(req);
                    const auto body = http::parse_json_object(req);
-                   std::string comment;
-                   if (const auto* c = body.if_contains("comment"); c && c->is_string()) comment = c->as_string();
+                   const std::string comment = http::text_field(body, "comment");
                    const auto id = store::with_write(s.db, [&](store::Connection& c) {
                        return create_appeal(c, user_id, comment, store::now_ms());
                    });

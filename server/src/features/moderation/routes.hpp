@@ -3,12 +3,12 @@
 // never behind the suspension gate):
 //   GET  /app/api/moderation/my-restriction  {isBanned, isPermanent, reason, until}
 //   GET  /app/api/moderation/appeals/mine    {appeal: {status, decision, resolution_comment, ...} | null}
+//                                            (the appeal of the suspension in force)
 //   POST /app/api/moderation/appeals         {comment} -> {message, appealId}
-#include "features/services.hpp"
-#include "http/router.hpp"
+#include "features/feature.hpp"
 
 namespace zn::features::moderation {
 
-void install_routes(const Services& s, http::Router& router);
+void install(FeatureContext& ctx);
 
 }  // namespace zn::features::moderation

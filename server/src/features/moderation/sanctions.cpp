@@ -6,6 +6,7 @@
 #include "http/response.hpp"
 #include "store/event_outbox.hpp"
 #include "store/time.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::moderation {
 namespace json = boost::json;
@@ -96,7 +97,7 @@ json::object banned_body(const Ban& ban) {
 }
 
 Ban suspend(store::Connection& c, std::int64_t user_id, const Suspension& s, std::int64_t now) {
-    const std::string reason = users::trim(s.reason);
+    const std::string reason = http::trim(s.reason);
     if (reason.empty()) throw http::Error(400, "Indica el motivo de la suspensión.", "REASON_REQUIRED");
     if (!s.permanent && (s.hours <= 0 || s.hours > 24 * 365 * 100))
         throw http::Error(400, "La duración de la suspensión debe ser un número de horas mayor que cero.",
@@ -133,7 +134,7 @@ void lift(store::Connection& c, std::int64_t user_id, std::optional<std::int64_t
 
 std::int64_t create_appeal(store::Connection& c, std::int64_t user_id, const std::string& comment,
                            std::int64_t now) {
-    const std::string text = users::trim(comment);
+    const std::string text = http::trim(comment);
     if (text.empty())
         throw http::Error(400, "Escribe una justificación antes de enviar.", "COMMENT_REQUIRED");
     if (text.size() > 4000)
@@ -156,8 +157,10 @@ std::int64_t create_appeal(store::Connection& c, std::int64_t user_id, const std
     return id;
 }
 
-std::optional<json::object> latest_appeal(store::Connection& c, std::int64_t user_id) {
-    auto r = c.exec("SELECT * FROM appeals WHERE user_id = $1 ORDER BY id DESC LIMIT 1", user_id);
+std::optional<json::object> current_appeal(store::Connection& c, std::int64_t user_id, std::int64_t now) {
+    const auto ban = active_ban(c, user_id, now);
+    if (!ban) return std::nullopt;
+    auto r = c.exec("SELECT * FROM appeals WHERE sanction_id = $1", ban->id);
     if (r.empty()) return std::nullopt;
     const auto& row = r.first();
     json::object o;
@@ -202,11 +205,11 @@ void resolve_appeal(store::Connection& c, std::int64_t appeal_id, const Resoluti
 
     c.exec("UPDATE appeals SET status = 'resolved', decision = $1, resolution_comment = $2, resolved_by = $3, "
            "resolved_at = $4 WHERE id = $5",
-           res.decision, users::trim(res.comment), res.actor_id, now, appeal_id);
+           res.decision, http::trim(res.comment), res.actor_id, now, appeal_id);
 
     json::object resolved;
     resolved["decision"] = res.decision;
-    resolved["comment"] = users::trim(res.comment);
+    resolved["comment"] = http::trim(res.comment);
 
     if (res.decision == "overturn" && sanction_open) {
         end_sanction(c, sanction_id, res.actor_id, "appeal overturned", now);

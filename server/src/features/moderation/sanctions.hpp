@@ -56,8 +56,9 @@ void lift(store::Connection& c, std::int64_t user_id, std::optional<std::int64_t
 // was already appealed, 400 for an empty comment. Staff receive "new_appeal".
 std::int64_t create_appeal(store::Connection& c, std::int64_t user_id, const std::string& comment, std::int64_t now);
 
-// The user's latest appeal as the ban screen reads it, or nullopt.
-std::optional<boost::json::object> latest_appeal(store::Connection& c, std::int64_t user_id);
+// The appeal of the user's suspension in force at `now`, as the ban screen reads it; nullopt when
+// that suspension was not appealed (or there is none): appeals of earlier suspensions do not count.
+std::optional<boost::json::object> current_appeal(store::Connection& c, std::int64_t user_id, std::int64_t now);
 
 struct Resolution {
     std::string decision;  // "uphold", "reduce" or "overturn"

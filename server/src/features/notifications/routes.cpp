@@ -2,10 +2,10 @@
 
 #include <boost/json.hpp>
 
-#include "features/auth/middleware.hpp"
+#include "features/signed_in.hpp"
 #include "features/notifications/notifications.hpp"
-#include "features/social/ids.hpp"
 #include "http/json_body.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::notifications {
 namespace json = boost::json;
@@ -16,24 +16,27 @@ void require_found(std::int64_t changed) {
 }
 }  // namespace
 
-void install_routes(const Services& s, http::Router& router, const std::vector<http::Middleware>& guards) {
+void install(FeatureContext& ctx) {
+    const auto& s = ctx.services;
+    auto& router = ctx.router;
+    const auto& guards = ctx.guards.signed_in;
     router.add("GET", "/app/api/notifications", http::chain(guards, [&s](http::Request& req) {
-                   const auto me = auth::user_id_of(req);
+                   const auto me = user_id_of(req);
                    auto items = store::with_read(s.db, [&](store::Connection& c) { return list(c, me); });
                    return http::json_ok({{"notifications", std::move(items)}});
                }));
 
     router.add("POST", "/app/api/notifications/mark-read", http::chain(guards, [&s](http::Request& req) {
-                   const auto me = auth::user_id_of(req);
+                   const auto me = user_id_of(req);
                    const auto n = store::with_write(s.db, [&](store::Connection& c) { return mark_all_read(c, me); });
                    return http::json_ok({{"updated", n}});
                }));
 
     router.add("POST", "/app/api/notifications/read-specific", http::chain(guards, [&s](http::Request& req) {
-                   const auto me = auth::user_id_of(req);
+                   const auto me = user_id_of(req);
                    const auto body = http::parse_json_object(req);
-                   const auto id = social::id_field(body, "notificationId", "la notificación");
-                   const auto sender = social::id_field(body, "senderId", "el remitente");
+                   const auto id = http::id_field(body, "notificationId", "la notificación");
+                   const auto sender = http::id_field(body, "senderId", "el remitente");
                    const auto* type = body.if_contains("type");
                    const bool messages = type && type->is_string() && type->as_string() == "new_message";
                    if (!id && !(sender && messages))
@@ -47,8 +50,8 @@ void install_routes(const Services& s, http::Router& router, const std::vector<h
                }));
 
     router.add("DELETE", "/app/api/notifications/:notificationId", http::chain(guards, [&s](http::Request& req) {
-                   const auto me = auth::user_id_of(req);
-                   const auto id = social::id_param(req, "notificationId", "la notificación");
+                   const auto me = user_id_of(req);
+                   const auto id = http::path_id(req, "notificationId", "la notificación");
                    require_found(store::with_write(s.db, [&](store::Connection& c) { return remove(c, me, id); }));
                    return http::json_ok();
                }));

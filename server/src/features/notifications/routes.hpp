@@ -7,11 +7,10 @@
 // Only the caller's own notifications are ever read or changed; another user's id answers 404.
 #include <vector>
 
-#include "features/services.hpp"
-#include "http/router.hpp"
+#include "features/feature.hpp"
 
 namespace zn::features::notifications {
 
-void install_routes(const Services& s, http::Router& router, const std::vector<http::Middleware>& guards);
+void install(FeatureContext& ctx);
 
 }  // namespace zn::features::notifications

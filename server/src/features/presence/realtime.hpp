@@ -4,16 +4,13 @@
 // played application, a line of their app history, and a "friend_status_update" to every friend.
 // The icon friends get is always the catalogue's served file (or null), never the address or data
 // URL the client sent: an unknown application that comes with a PNG data URL is registered first.
-#include "features/auth/routes.hpp"
-#include "features/services.hpp"
-
-namespace zn::sio {
-class Server;
-}
+// A report without a session or of another shape is refused like every realtime request
+// (realtime_handler.hpp).
+#include "features/feature.hpp"
 
 namespace zn::features::presence {
 
-// Installs the handlers; returns the hook that "authenticate" must call.
-auth::AuthenticatedHook install_realtime(const Services& s, sio::Server& io);
+// Installs the handlers and the tracker's hook on "authenticate".
+void install(FeatureContext& ctx);
 
 }  // namespace zn::features::presence

@@ -2,21 +2,23 @@
 
 #include <boost/json.hpp>
 
-#include "features/auth/middleware.hpp"
+#include "features/signed_in.hpp"
 #include "features/missions/missions.hpp"
 #include "features/notifications/notifications.hpp"
 #include "features/social/follows.hpp"
-#include "features/social/ids.hpp"
-#include "features/social/profile.hpp"
 #include "store/time.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::social {
 namespace json = boost::json;
 
-void install_routes(const Services& s, http::Router& router, const std::vector<http::Middleware>& guards) {
+void install(FeatureContext& ctx) {
+    const auto& s = ctx.services;
+    auto& router = ctx.router;
+    const auto& guards = ctx.guards.signed_in;
     router.add("POST", "/app/api/user/follow/:userId", http::chain(guards, [&s](http::Request& req) {
-                   const auto me = auth::user_id_of(req);
-                   const auto target = id_param(req, "userId", "el usuario");
+                   const auto me = user_id_of(req);
+                   const auto target = http::path_id(req, "userId", "el usuario");
                    struct Outcome {
                        bool following;
                        bool friends;
@@ -32,19 +34,6 @@ void install_routes(const Services& s, http::Router& router, const std::vector<h
                    if (out.following) s.notify_events();
                    return http::json_ok({{"action", out.following ? "followed" : "unfollowed"},
                                          {"is_friend", out.friends}});
-               }));
-
-    router.add("GET", "/app/api/user/friends", http::chain(guards, [&s](http::Request& req) {
-                   const auto me = auth::user_id_of(req);
-                   auto list = store::with_read(s.db, [&](store::Connection& c) { return friends_with_status(c, me); });
-                   return http::json_ok({{"friends", std::move(list)}});
-               }));
-
-    router.add("GET", "/app/api/user/profile/:userId", http::chain(guards, [&s](http::Request& req) {
-                   const auto me = auth::user_id_of(req);
-                   const auto target = id_param(req, "userId", "el usuario");
-                   return http::json_data(
-                       store::with_read(s.db, [&](store::Connection& c) { return public_profile(c, me, target); }));
                }));
 }
 

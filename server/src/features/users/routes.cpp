@@ -1,19 +1,22 @@
 #include "features/users/routes.hpp"
 
-#include "features/auth/middleware.hpp"
+#include "features/signed_in.hpp"
 #include "features/users/users.hpp"
 #include "http/response.hpp"
 #include "store/generation_cache.hpp"
 
 namespace zn::features::users {
 
-void install_routes(const Services& s, http::Router& router, const std::vector<http::Middleware>& guards) {
+void install(FeatureContext& ctx) {
+    const auto& s = ctx.services;
+    auto& router = ctx.router;
+    const auto& guards = ctx.guards.signed_in;
     // Pages ask for their own record several times per page: keep each answer while the database
     // has not changed (any write, here or by the operator command, moves the generation).
     auto answers = std::make_shared<store::GenerationCache<std::string>>();
     router.add("GET", "/app/api/user/me", http::chain(guards, [&s, answers](http::Request& req) {
-                   const auto id = auth::user_id_of(req);
-                   const auto generation = auth::request_generation(s, req);
+                   const auto id = user_id_of(req);
+                   const auto generation = request_generation(s, req);
                    auto body = answers->get(id, generation);
                    if (!body) {
                        const auto row =

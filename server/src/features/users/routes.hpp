@@ -2,11 +2,10 @@
 // GET /app/api/user/me: the signed-in user's record in `data` (behind the suspension gate).
 #include <vector>
 
-#include "features/services.hpp"
-#include "http/router.hpp"
+#include "features/feature.hpp"
 
 namespace zn::features::users {
 
-void install_routes(const Services& s, http::Router& router, const std::vector<http::Middleware>& guards);
+void install(FeatureContext& ctx);
 
 }  // namespace zn::features::users

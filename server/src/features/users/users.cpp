@@ -4,10 +4,11 @@
 
 #include <algorithm>
 
-#include "features/missions/levels.hpp"
+#include "features/users/levels.hpp"
 #include "features/users/validation.hpp"
 #include "http/response.hpp"
 #include "store/time.hpp"
+#include "http/params.hpp"
 
 namespace zn::features::users {
 namespace json = boost::json;
@@ -45,13 +46,13 @@ CREATE INDEX users_role ON users (role);
 void ensure_available(store::Connection& c, std::string_view email, std::string_view username) {
     if (!c.exec("SELECT 1 FROM users WHERE email_norm = $1", normalize_email(email)).empty())
         throw http::Error(409, "Este correo ya está registrado.", "EMAIL_TAKEN");
-    if (!c.exec("SELECT 1 FROM users WHERE username_norm = $1", normalize_username(trim(username))).empty())
+    if (!c.exec("SELECT 1 FROM users WHERE username_norm = $1", normalize_username(http::trim(username))).empty())
         throw http::Error(409, "Ese nombre de usuario ya está en uso.", "USERNAME_TAKEN");
 }
 
 std::int64_t create_user(store::Connection& c, const NewUser& u) {
     const std::string email = normalize_email(u.email);
-    const std::string username = trim(u.username);
+    const std::string username = http::trim(u.username);
     if (!valid_email(email)) throw http::Error(400, "El correo no es válido.", "INVALID_EMAIL");
     if (!valid_username(username))
         throw http::Error(400,
@@ -66,7 +67,7 @@ std::int64_t create_user(store::Connection& c, const NewUser& u) {
             .exec("INSERT INTO users (email, email_norm, username, username_norm, password_hash, role, "
                   "accepted_terms_at, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8) "
                   "RETURNING id",
-                  trim(u.email), email, username, normalize_username(username), u.password_hash, u.role,
+                  http::trim(u.email), email, username, normalize_username(username), u.password_hash, u.role,
                   u.accepted_terms_at, now)
             .first()
             .integer("id");
@@ -90,7 +91,7 @@ std::optional<store::Row> find_by_email(store::Connection& c, std::string_view e
 }
 
 store::Row resolve(store::Connection& c, std::string_view id_or_email) {
-    const std::string key = trim(id_or_email);
+    const std::string key = http::trim(id_or_email);
     std::optional<store::Row> row;
     if (!key.empty() && std::all_of(key.begin(), key.end(), [](char ch) { return ch >= '0' && ch <= '9'; }) &&
         key.size() < 19)
@@ -113,8 +114,8 @@ void set_password_hash(store::Connection& c, std::int64_t id, const std::string&
 }
 
 std::int64_t level_progress(std::int64_t, std::int64_t xp) {
-    // `xp` is the total gathered; the level follows from it (missions/levels.hpp).
-    return missions::level_percent(xp);
+    // `xp` is the total gathered; the level follows from it (levels.hpp).
+    return level_percent(xp);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "features/users/validation.hpp"
+#include "http/params.hpp"
 
 #include <array>
 
@@ -12,7 +13,7 @@ std::string trim(std::string_view s) {
 }
 
 std::string normalize_email(std::string_view email) {
-    std::string out = trim(email);
+    std::string out = http::trim(email);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return out;

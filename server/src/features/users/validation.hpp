@@ -15,7 +15,6 @@ bool valid_email(std::string_view normalized);
 bool valid_username(std::string_view username);
 // Lower-cased ASCII letters: usernames are unique regardless of case.
 std::string normalize_username(std::string_view username);
-std::string trim(std::string_view s);
 
 // "user", "admin", "moderator" or "mod".
 bool valid_role(std::string_view role);

@@ -1,4 +1,4 @@
-#include "features/social/profile.hpp"
+#include "features/profiles/profile.hpp"
 
 #include <boost/json.hpp>
 
@@ -9,22 +9,26 @@
 #include "http/response.hpp"
 #include "store/time.hpp"
 
-namespace zn::features::social {
+namespace zn::features::profiles {
 namespace json = boost::json;
 
-json::object public_profile(store::Connection& c, std::int64_t viewer_id, std::int64_t user_id) {
+json::object public_profile(store::Connection& c, std::int64_t viewer_id, std::int64_t user_id,
+                           const ProfileCounts& counts) {
     const auto row = users::find_by_id(c, user_id);
     if (!row) throw http::Error(404, "El usuario no existe.", "USER_NOT_FOUND");
-    json::object o = users::user_record(*row);
-    for (auto key : {"email", "acceptedTermsAt", "xp"}) o.erase(key);
-    const auto counts = follow_counts(c, user_id);
-    o["followers_count"] = counts.followers;
-    o["following_count"] = counts.following;
-    o["post_count"] = 0;  // no posts yet on this server
+    const json::object record = users::user_record(*row);
+    json::object o;
+    for (auto key : {"id", "username", "profile_pic_url", "cover_pic_url", "equipped_frame", "bio", "bio_bg_url",
+                     "level", "gender", "age", "social_links", "profile_music"})
+        o[key] = record.at(key);
+    const auto follows = social::follow_counts(c, user_id);
+    o["post_count"] = counts.posts ? counts.posts(c, user_id) : 0;
+    o["followers_count"] = follows.followers;
+    o["following_count"] = follows.following;
     o["user_badges_data"] = badges::held(c, user_id);
     o["roles"] = json::array();  // roles belong to groups; a global profile has none
-    o["is_followed_by_user"] = viewer_id != user_id && is_following(c, viewer_id, user_id);
-    o["is_following_you"] = viewer_id != user_id && is_following(c, user_id, viewer_id);
+    o["is_followed_by_user"] = viewer_id != user_id && social::is_following(c, viewer_id, user_id);
+    o["is_following_you"] = viewer_id != user_id && social::is_following(c, user_id, viewer_id);
     for (auto& [key, value] : presence::profile_fields(c, user_id)) o[key] = value;
     return o;
 }
@@ -58,4 +62,4 @@ json::array friends_with_status(store::Connection& c, std::int64_t viewer_id) {
     return out;
 }
 
-}  // namespace zn::features::social
+}  // namespace zn::features::profiles

@@ -3,7 +3,7 @@
 // level needs 1000 more than the one before (1000, 2000, 3000, ...).
 #include <cstdint>
 
-namespace zn::features::missions {
+namespace zn::features::users {
 
 struct LevelInfo {
     std::int64_t level = 1;
@@ -16,4 +16,4 @@ LevelInfo level_for_xp(std::int64_t total_xp);
 // Percent of the current level done (0-100).
 std::int64_t level_percent(std::int64_t total_xp);
 
-}  // namespace zn::features::missions
+}  // namespace zn::features::users

@@ -1,6 +1,6 @@
-#include "features/missions/levels.hpp"
+#include "features/users/levels.hpp"
 
-namespace zn::features::missions {
+namespace zn::features::users {
 
 LevelInfo level_for_xp(std::int64_t total_xp) {
     LevelInfo info;
@@ -19,4 +19,4 @@ std::int64_t level_percent(std::int64_t total_xp) {
     return info.current_xp * 100 / info.xp_for_next;
 }
 
-}  // namespace zn::features::missions
+}  // namespace zn::features::users
