@@ -11,13 +11,13 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/ja
 const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'];
 
-/** Serves `shared/` and `benchPage`; resolves with { origin, close }. */
-export async function servePages(benchPage) {
+/** Serves `shared/` (or another copy of it, `root`) and `benchPage`; resolves with { origin, close }. */
+export async function servePages(benchPage, root = UI) {
   const server = createServer((request, response) => {
     const pathname = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     if (pathname === '/__bench.html') return response.writeHead(200, { 'content-type': 'text/html' }).end(benchPage);
-    const path = normalize(join(UI, pathname));
-    if (!path.startsWith(UI + sep)) return response.writeHead(403).end();
+    const path = normalize(join(root, pathname));
+    if (!path.startsWith(root + sep)) return response.writeHead(403).end();
     // Pictures of the fixtures do not exist here: answer them empty so that no time goes to errors.
     if (pathname.startsWith('/app/uploads/')) return response.writeHead(204).end();
     readFile(path).then(
