@@ -29,9 +29,10 @@ export const PAGES = Object.freeze([
   { file: 'categorize_apps.html', start: 'shell', module: 'categorizeApps', entry: 'initCategorizeAppsPage', namespaces: ['categorize_apps'] },
   { file: 'pet.html', start: 'own', module: 'pet', entry: 'initPetPage', namespaces: ['pet'] },
   { file: 'banned.html', start: 'own', module: 'banned', entry: 'initBannedPage', namespaces: [] },
+  { file: 'comments.html', start: 'shell', module: 'comments', entry: 'initCommentsPage', namespaces: ['comments', 'post_card'] },
   // Planned pages: links and role rules already point at them; the document and module follow.
   ...[
-    ['comments', 'initCommentsPage'], ['create_post', 'initCreatePostPage'], ['user_profile', 'initUserProfilePage'],
+    ['create_post', 'initCreatePostPage'], ['user_profile', 'initUserProfilePage'],
     ['profile', 'initProfilePage'], ['followers_list', 'initFollowersListPage'], ['search', 'initSearchPage'],
     ['music_detail', 'initMusicDetailPage'], ['settings', 'initSettingsPage'],
     ['bot_list', 'initBotListPage', { roles: ADMIN }], ['bot_manager', 'initBotManagerPage', { roles: ADMIN }],
