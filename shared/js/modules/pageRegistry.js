@@ -30,9 +30,10 @@ export const PAGES = Object.freeze([
   { file: 'pet.html', start: 'own', module: 'pet', entry: 'initPetPage', namespaces: ['pet'] },
   { file: 'banned.html', start: 'own', module: 'banned', entry: 'initBannedPage', namespaces: [] },
   { file: 'comments.html', start: 'shell', module: 'comments', entry: 'initCommentsPage', namespaces: ['comments', 'post_card'] },
+  { file: 'create_post.html', start: 'shell', module: 'createPost', entry: 'initCreatePostPage', namespaces: ['create_post'] },
   // Planned pages: links and role rules already point at them; the document and module follow.
   ...[
-    ['create_post', 'initCreatePostPage'], ['user_profile', 'initUserProfilePage'],
+    ['user_profile', 'initUserProfilePage'],
     ['profile', 'initProfilePage'], ['followers_list', 'initFollowersListPage'], ['search', 'initSearchPage'],
     ['music_detail', 'initMusicDetailPage'], ['settings', 'initSettingsPage'],
     ['bot_list', 'initBotListPage', { roles: ADMIN }], ['bot_manager', 'initBotManagerPage', { roles: ADMIN }],

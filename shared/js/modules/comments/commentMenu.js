@@ -31,7 +31,7 @@ export function createCommentMenu({ list, myId }) {
   const menuBackdrop = el('div', { className: 'comment-menu-backdrop', hidden: true });
   const confirmButton = el('button', { type: 'button', className: 'btn btn-danger' }, t('delete'));
   const cancelButton = el('button', { type: 'button', className: 'btn btn-secondary' }, t('cancel'));
-  const dialogError = el('p', { className: 'form-message is-error comment-delete-error', attrs: { role: 'alert' } });
+  const dialogError = el('p', { className: 'form-message comment-delete-error', dataset: { tone: 'error' }, attrs: { role: 'alert' } });
   const dialog = el('div', { className: 'modal-backdrop comment-delete-dialog', hidden: true },
     el('div', { className: 'modal', attrs: { role: 'alertdialog', 'aria-modal': 'true' } },
       el('h2', { className: 'modal-title' }, t('delete_confirm_title')),
