@@ -21,7 +21,11 @@ void answer_refusal(const sio::SocketRef& socket, const sio::Ack& ack, std::stri
     if (ack) ack(json::array{json::object{{"success", false}, {"message", refusal.message}, {"code", refusal.code}}});
 }
 
-void RealtimeRequest::refuse(const Refusal& refusal) const { answer_refusal(socket, ack, event, temp_id, refusal); }
+void RealtimeRequest::refuse(const Refusal& refusal) const {
+    if (announce) return answer_refusal(socket, ack, event, temp_id, refusal);
+    log::debug("realtime", std::string(event) + " refused for socket " + socket->id() + ": " + refusal.message);
+    if (ack) ack(json::array{json::object{{"success", false}, {"message", refusal.message}, {"code", refusal.code}}});
+}
 
 void RealtimeRequest::reply(json::object fields) const {
     if (!ack) return;
@@ -47,7 +51,7 @@ struct RealtimeHandlers::State {
         json::value temp_id = nullptr;
         if (const auto* t = payload.if_contains(e.rules.temp_id_key)) temp_id = *t;
         const auto user = socket->user_id();
-        RealtimeRequest req{e.event, socket, user ? *user : 0, payload, m, ack, std::move(temp_id)};
+        RealtimeRequest req{e.event, socket, user ? *user : 0, payload, m, ack, std::move(temp_id), e.rules.announce_refusals};
         try {
             if (!user && !e.rules.anonymous) return req.refuse(e.rules.not_signed_in);
             for (const auto& gate : gates)

@@ -8,7 +8,8 @@
 //    event, such as refusing a suspended account or limiting the rate of an event;
 //  - refusals are answered the same way everywhere: "message_rejected" {tempId, event, message,
 //    code} to the emitting socket, and {success:false, message, code} to the acknowledgement when
-//    the client passed one;
+//    the client passed one (only the latter for requests a page makes by itself, see
+//    RealtimeRules::announce_refusals);
 //  - an http::Error thrown by the handler is refused with its message and code; any other
 //    exception is logged and refused with "Error interno del servidor" / "SERVER_ERROR".
 //
@@ -50,6 +51,7 @@ struct RealtimeRequest {
     sio::Message& message;               // every argument and binary attachment, as they came
     const sio::Ack& ack;                 // empty when the client passed no acknowledgement
     boost::json::value temp_id;          // the payload's RealtimeRules::temp_id_key field, or null
+    bool announce = true;                // RealtimeRules::announce_refusals
 
     // Answers a refusal as described above.
     void refuse(const Refusal& refusal) const;
@@ -70,6 +72,10 @@ struct RealtimeRules {
     Refusal not_signed_in{"Inicia sesión para continuar.", "NOT_AUTHENTICATED"};
     bool anonymous = false;               // the event needs no signed-in user ("authenticate")
     std::string temp_id_key = "tempId";   // the payload field the client's own id arrives in
+    // False for a request a page makes by itself, unasked by the user (joining its conversation's
+    // room on every connect): its refusal answers the acknowledgement only, since the pages show
+    // every "message_rejected" to the user as an error.
+    bool announce_refusals = true;
 };
 
 class RealtimeHandlers {

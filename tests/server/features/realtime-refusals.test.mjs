@@ -35,7 +35,6 @@ describe('realtime refusals', () => {
       ['send_message', { message_id: 't1', content: 'hola', roomName: room }],
       ['send_media_relay', { tempId: 't2', roomName: room, items: [] }],
       ['request_media_relay', { mediaId: 'm', roomName: room }],
-      ['join_room', room],
       ['mark_message_read', { messageId: 1 }],
       ['typing_status', { roomName: room, isTyping: true }],
       ['send_reaction', { messageId: 1, emoji: '👍' }],
@@ -57,8 +56,26 @@ describe('realtime refusals', () => {
   test('payloads that are not what the event reads are refused, not ignored', async () => {
     const socket = await server.connectSocket({ token: ana.token });
     assertRefusal(await refused(socket, 'typing_status', 42), 'typing_status', 'INVALID_ROOM');
-    assertRefusal(await refused(socket, 'join_room', { roomName: 'x' }), 'join_room', 'INVALID_ROOM');
     assertRefusal(await refused(socket, 'send_message', ['t']), 'send_message', 'INVALID_MESSAGE');
     assertRefusal(await refused(socket, 'authenticate', 42), 'authenticate', 'NO_TOKEN');
+  });
+
+  test('"join_room", which pages send by themselves on connect, answers its refusal to the acknowledgement only', async () => {
+    const anonymous = await server.connectSocket();
+    const socket = await server.connectSocket({ token: ana.token });
+    const cases = [
+      [anonymous, 'x-y', 'NOT_AUTHENTICATED'],
+      [socket, { roomName: 'x' }, 'INVALID_ROOM'],
+      [socket, 'not-a-room', 'INVALID_ROOM'],
+      [socket, `group_999999`, 'NOT_PARTICIPANT'],
+    ];
+    for (const [s, payload, code] of cases) {
+      const rejected = nextEvent(s, 'message_rejected');
+      const ack = await s.emitWithAck('join_room', payload);
+      assert.deepEqual([ack.success, ack.code], [false, code], JSON.stringify(payload));
+      // The next announced refusal on this socket is the first "message_rejected" it hears.
+      await s.emitWithAck('typing_status', 42);
+      assert.equal((await rejected)[0].event, 'typing_status', JSON.stringify(payload));
+    }
   });
 });

@@ -79,6 +79,7 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx, RealtimeHand
     join_rules.payload = PayloadShape::text;
     join_rules.not_signed_in = {"Inicia sesión para entrar en la conversación.", "NOT_AUTHENTICATED"};
     join_rules.bad_payload = {"Falta el nombre de la sala.", "INVALID_ROOM"};
+    join_rules.announce_refusals = false;  // the page joins on every connect, also as a former member or guest
     realtime.on("join_room", join_rules, [ctx](RealtimeRequest& r) {
         const auto room = parse_room(r.message.args[0].get_string());
         if (!room) return r.refuse({"Sala desconocida.", "INVALID_ROOM"});
