@@ -125,31 +125,51 @@ function wrapPlyr(player, node) {
   return { element, play: () => player.play(), pause: () => player.pause(), mute: () => { player.muted = true; }, playing: () => player.playing };
 }
 
-/** Creates a player for every video of `root` that has none yet; answers once all are made. */
-export async function initializeVideoPlayers(root = document) {
-  const fresh = [...root.querySelectorAll('.js-post-player:not([data-player])')];
-  if (!fresh.length) return;
-  for (const node of fresh) node.dataset.player = 'pending';
+function createPlayer(node, Plyr) {
+  let handle = null;
+  try {
+    handle = Plyr ? wrapPlyr(new Plyr(node, PLAYER_OPTIONS), node) : nativeFallback(node);
+  } catch (err) {
+    console.warn('[PostVideo] Error creando el reproductor:', err?.message || err);
+    handle = nativeFallback(node);
+  }
+  node.dataset.player = 'ready';
+  if (handle) {
+    players.add(handle);
+    observer?.observe(handle.element);
+  }
+}
+
+// Players are made when their card comes within this distance of the view: a feed of many
+// videos does not build every embedded player at once.
+const NEAR_MARGIN = '800px 0px';
+let nearWatcher = null;
+
+async function makePlayers(nodes) {
   let Plyr = null;
   try {
     Plyr = await loadLibrary();
   } catch (err) {
     console.warn('[PostVideo] Reproductor no disponible, controles nativos:', err?.message || err);
   }
-  for (const node of fresh) {
-    let handle = null;
-    try {
-      handle = Plyr ? wrapPlyr(new Plyr(node, PLAYER_OPTIONS), node) : nativeFallback(node);
-    } catch (err) {
-      console.warn('[PostVideo] Error creando el reproductor:', err?.message || err);
-      handle = nativeFallback(node);
-    }
-    node.dataset.player = 'ready';
-    if (handle) {
-      players.add(handle);
-      observer?.observe(handle.element);
-    }
-  }
+  for (const node of nodes) if (node.isConnected) createPlayer(node, Plyr);
+}
+
+/** Prepares every video of `root` that has none yet: its player is made once it is near the view. */
+export function initializeVideoPlayers(root = document) {
+  const fresh = [...root.querySelectorAll('.js-post-player:not([data-player])')];
+  if (!fresh.length) return Promise.resolve();
+  for (const node of fresh) node.dataset.player = 'pending';
+  const doc = root.ownerDocument || root;
+  const View = doc.defaultView?.IntersectionObserver || globalThis.IntersectionObserver;
+  if (typeof View !== 'function') return makePlayers(fresh);
+  nearWatcher ??= new View((entries) => {
+    const near = entries.filter((e) => e.isIntersecting).map((e) => e.target);
+    for (const box of near) nearWatcher.unobserve(box);
+    if (near.length) makePlayers(near.map((box) => box.querySelector('.js-post-player') || box));
+  }, { rootMargin: NEAR_MARGIN });
+  for (const node of fresh) nearWatcher.observe(node.closest('.post-video') || node);
+  return Promise.resolve();
 }
 
 function muteLivePreviews(doc) {
