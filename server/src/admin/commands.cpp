@@ -25,6 +25,7 @@ const std::map<std::string, std::set<std::string>>& command_options() {
         {"set-role", {"--user", "--role"}},
         {"suspend", {"--user", "--hours", "--permanent", "--reason"}},
         {"lift", {"--user"}},
+        {"mute", {"--user", "--hours", "--permanent", "--reason"}},
         {"resolve-appeal", {"--appeal", "--user", "--decision", "--comment", "--hours"}},
         {"seed-demo", {}},
     };
@@ -110,6 +111,21 @@ json::object run_command(const features::Services& s, const Invocation& inv) {
         out["sanctionId"] = ban.id;
         out["permanent"] = ban.permanent;
         if (ban.ends_at) out["bannedUntil"] = store::iso8601(*ban.ends_at);
+    } else if (inv.command == "mute") {
+        features::moderation::Suspension sus;
+        sus.permanent = inv.flags.contains("--permanent");
+        if (sus.permanent == inv.options.contains("--hours"))
+            throw std::invalid_argument("mute needs either --hours N or --permanent");
+        if (!sus.permanent) sus.hours = positive_number("--hours", inv.options.at("--hours"));
+        if (inv.options.contains("--reason")) sus.reason = inv.options.at("--reason");
+        const auto m = store::with_write(s.db, [&](store::Connection& c) {
+            const auto id = user_id(c, inv);
+            return std::pair{id, features::moderation::mute(c, id, sus, now)};
+        });
+        out["userId"] = m.first;
+        out["sanctionId"] = m.second.id;
+        out["permanent"] = m.second.permanent;
+        if (m.second.ends_at) out["mutedUntil"] = store::iso8601(*m.second.ends_at);
     } else if (inv.command == "lift") {
         out["userId"] = store::with_write(s.db, [&](store::Connection& c) {
             const auto id = user_id(c, inv);

@@ -21,6 +21,7 @@ inline constexpr const char* kAdminUsage =
     "  set-role --user ID_OR_EMAIL --role R              (R: user, admin, moderator, mod)\n"
     "  suspend --user ID_OR_EMAIL (--hours N | --permanent) --reason TEXT\n"
     "  lift --user ID_OR_EMAIL\n"
+    "  mute --user ID_OR_EMAIL (--hours N | --permanent) [--reason TEXT]   (no posts while muted)\n"
     "  resolve-appeal (--appeal ID | --user ID_OR_EMAIL) --decision uphold|reduce|overturn\n"
     "                 --comment TEXT [--hours N]        (--hours: the new total length for reduce)\n"
     "  seed-demo                                         (a new data folder only: demo account, friends, chats)\n"

@@ -71,6 +71,10 @@ const std::vector<KeyInfo>& known_keys() {
         // [apps]
         {"apps", "icon_max_bytes", "1048576", "Largest application icon accepted from clients, in bytes of PNG."},
         {"apps", "icon_max_dimension", "1024", "Largest width and height of an application icon, in pixels."},
+        // [posts]
+        {"posts", "image_max_bytes", "10485760", "Largest picture of a post or poll option; larger ones get 413."},
+        {"posts", "video_max_bytes", "104857600", "Largest uploaded post video; larger ones get 413."},
+        {"posts", "video_timeout_seconds", "300", "Time allowed to convert one post video before it is refused."},
     };
     return keys;
 }

@@ -18,6 +18,7 @@
 #include "features/moderation/sanctions.hpp"
 #include "features/notifications/notifications.hpp"
 #include "features/notifications/routes.hpp"
+#include "features/posts/posts.hpp"
 #include "features/presence/realtime.hpp"
 #include "features/presence/status.hpp"
 #include "features/profiles/routes.hpp"
@@ -25,9 +26,14 @@
 #include "features/social/routes.hpp"
 #include "features/users/routes.hpp"
 #include "features/users/users.hpp"
+#include "features/outbox_observers.hpp"
+#include "http/response.hpp"
 #include "store/event_outbox.hpp"
 
+#include <boost/json.hpp>
+
 namespace zn::features {
+namespace json = boost::json;
 
 std::span<const Feature> all_features() {
     static const Feature table[] = {
@@ -44,6 +50,7 @@ std::span<const Feature> all_features() {
         {"profiles", nullptr, profiles::install},
         {"groups", groups::migrations, groups::install},
         {"chat", chat::migrations, chat::install},
+        {"posts", posts::migrations, posts::install},
     };
     return table;
 }
@@ -56,13 +63,39 @@ std::vector<store::Migration> all_migrations() {
     return all;
 }
 
-void install_all(const Services& s, http::Router& router, sio::Server& io) {
-    const Guards guards{{auth::require_auth(s), moderation::suspension_gate(s)}, {auth::require_auth(s)}};
+namespace {
+
+// In --dev only: GET /app/api/dev/routes answers {routes: [{method, path}], events: [...]}, every
+// REST route and realtime event the features handle (the authorisation matrix test reads it).
+// Added after every feature, so the lists are complete.
+void add_route_listing(const Services& s, RouteTable& table, const RealtimeHandlers& realtime) {
+    if (!s.config.flag("server.dev")) return;
+    constexpr const char* kPath = "/app/api/dev/routes";
+    json::array routes, events;
+    for (const auto& [method, path] : table.routes()) routes.push_back(json::object{{"method", method}, {"path", path}});
+    routes.push_back(json::object{{"method", "GET"}, {"path", kPath}});
+    for (const auto& event : realtime.events()) events.emplace_back(event);
+    const auto body = http::json_ok({{"routes", std::move(routes)}, {"events", std::move(events)}});
+    table.add("GET", kPath, [body](http::Request&) { return body; });
+}
+
+}  // namespace
+
+OutboxObserver install_all(const Services& s, http::Router& router, sio::Server& io) {
+    // The suspension gates of every route and every event: one record of the suspensions in force.
+    auto bans = std::make_shared<moderation::CurrentBans>(s);
+    const Guards guards{{auth::require_auth(s), moderation::suspension_gate(s, bans)}, {auth::require_auth(s)}};
+    RouteTable routes(router);
     RealtimeHandlers realtime(io);
+    realtime.add_gate(moderation::realtime_suspension_gate(bans));
     Hooks hooks;
-    FeatureContext ctx{s, router, io, realtime, guards, hooks};
+    FeatureContext ctx{s, routes, io, realtime, guards, hooks};
     for (const auto& f : all_features())
         if (f.install) f.install(ctx);
+    add_route_listing(s, routes, realtime);
+    return [observers = hooks.get<OutboxObservers>()](std::int64_t user_id, std::string_view event) {
+        for (const auto& observe : observers->observers) observe(user_id, event);
+    };
 }
 
 }  // namespace zn::features

@@ -17,6 +17,7 @@ namespace {
 const std::vector<std::string> kMigrationOrder = {
     "outbox/0001_create",
     "users/0001_create",
+    "users/0002_session_generation",
     "moderation/0001_sanctions_appeals",
     "auth/0001_codes",
     "badges/0001_create",
@@ -27,6 +28,7 @@ const std::vector<std::string> kMigrationOrder = {
     "presence/0001_create",
     "groups/0001_create",
     "chat/0001_create",
+    "posts/0001_create",
 };
 
 TEST(FeatureTable, MigrationIdsAreUniqueAndKeepTheirOrder) {

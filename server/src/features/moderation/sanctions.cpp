@@ -132,6 +132,31 @@ void lift(store::Connection& c, std::int64_t user_id, std::optional<std::int64_t
     send_to_user(c, user_id, "restriction_updated", restriction_payload(ban->reason, now));
 }
 
+std::optional<Mute> active_mute(store::Connection& c, std::int64_t user_id, std::int64_t now) {
+    auto r = c.exec("SELECT id, permanent, reason, ends_at FROM sanctions WHERE user_id = $1 AND kind = 'mute' "
+                    "AND lifted_at IS NULL AND starts_at <= $2 AND (permanent = 1 OR ends_at > $2) "
+                    "ORDER BY id DESC LIMIT 1",
+                    user_id, now);
+    if (r.empty()) return std::nullopt;
+    const auto& row = r.first();
+    return Mute{row.integer("id"), row.integer("permanent") != 0, row.text("reason"), row.opt_integer("ends_at")};
+}
+
+Mute mute(store::Connection& c, std::int64_t user_id, const Suspension& s, std::int64_t now) {
+    if (!s.permanent && (s.hours <= 0 || s.hours > 24 * 365 * 100))
+        throw http::Error(400, "La duración del silencio debe ser un número de horas mayor que cero.",
+                          "INVALID_DURATION");
+    if (const auto before = active_mute(c, user_id, now)) end_sanction(c, before->id, s.actor_id, "replaced", now);
+    Mute m{0, s.permanent, http::trim(s.reason), std::nullopt};
+    if (!s.permanent) m.ends_at = now + s.hours * 3'600'000;
+    m.id = c.exec("INSERT INTO sanctions (user_id, kind, permanent, reason, starts_at, ends_at, created_by, "
+                  "created_at, updated_at) VALUES ($1, 'mute', $2, $3, $4, $5, $6, $4, $4) RETURNING id",
+                  user_id, m.permanent, m.reason, now, m.ends_at, s.actor_id)
+               .first()
+               .integer("id");
+    return m;
+}
+
 std::int64_t create_appeal(store::Connection& c, std::int64_t user_id, const std::string& comment,
                            std::int64_t now) {
     const std::string text = http::trim(comment);

@@ -50,6 +50,21 @@ Ban suspend(store::Connection& c, std::int64_t user_id, const Suspension& s, std
 // "restriction_updated" with `newExpiresAt` = now, so an open ban screen shows that it is over.
 void lift(store::Connection& c, std::int64_t user_id, std::optional<std::int64_t> actor_id, std::int64_t now);
 
+// ---- mutes: a muted user may not publish posts ----
+
+struct Mute {
+    std::int64_t id = 0;
+    bool permanent = false;
+    std::string reason;
+    std::optional<std::int64_t> ends_at;  // ms; absent when permanent
+};
+
+// The mute in force for the user at `now`, if any.
+std::optional<Mute> active_mute(store::Connection& c, std::int64_t user_id, std::int64_t now);
+// Mutes the user (`reason` may be empty), replacing a mute in force. Throws http::Error 400 for a
+// temporary mute without a positive number of hours.
+Mute mute(store::Connection& c, std::int64_t user_id, const Suspension& s, std::int64_t now);
+
 // ---- appeals ----
 
 // Files the user's appeal against the suspension in force; 409 without one or when this suspension

@@ -1,0 +1,5 @@
+#include "features/posts/routes.hpp"
+
+namespace zn::features::posts {
+void install_public_pages(FeatureContext&) {}
+}  // namespace zn::features::posts
