@@ -70,13 +70,15 @@ std::string TokenSigner::sign(std::string_view input) const {
     return base64url_encode(std::string_view(reinterpret_cast<const char*>(mac), mac_len));
 }
 
-std::string TokenSigner::issue(std::int64_t user_id, std::string_view role, std::int64_t now) const {
+std::string TokenSigner::issue(std::int64_t user_id, std::string_view role, std::int64_t now,
+                               std::int64_t session_generation) const {
     const std::string& header = header_;
     json::object payload;
     payload["userId"] = user_id;
     payload["role"] = role;
     payload["iat"] = now;
     payload["exp"] = now + ttl_;
+    payload["sg"] = session_generation;
     std::string input = header + "." + base64url_encode(json::serialize(payload));
     return input + "." + sign(input);
 }
@@ -119,6 +121,7 @@ TokenSigner::Verified TokenSigner::verify(std::string_view token, std::int64_t n
     c.expires_at = exp->as_int64();
     if (const auto* iat = o.if_contains("iat"); iat && iat->is_int64()) c.issued_at = iat->as_int64();
     if (const auto* role = o.if_contains("role"); role && role->is_string()) c.role = role->as_string();
+    if (const auto* sg = o.if_contains("sg"); sg && sg->is_int64()) c.session_generation = sg->as_int64();
     if (c.expires_at <= now) {
         v.error = TokenError::expired;
         return v;

@@ -1,6 +1,8 @@
 #pragma once
 // Session tokens: JSON Web Tokens signed with HMAC-SHA256 (HS256). The payload carries
-// `userId`, `role`, `iat` and `exp` (seconds since the Unix epoch).
+// `userId`, `role`, `iat`, `exp` (seconds since the Unix epoch) and `sg`, the user's session
+// generation when the token was issued: a password change moves the user's generation on, which
+// ends every token issued before it (tokens without `sg` count as generation 0).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@ struct Claims {
     std::string role;
     std::int64_t issued_at = 0;   // seconds
     std::int64_t expires_at = 0;  // seconds
+    std::int64_t session_generation = 0;
 };
 
 enum class TokenError { malformed, bad_signature, expired };
@@ -24,7 +27,8 @@ public:
     // `key` is the raw secret (at least 32 bytes are expected); `ttl_seconds` the lifetime of new tokens.
     TokenSigner(std::vector<unsigned char> key, std::int64_t ttl_seconds);
 
-    std::string issue(std::int64_t user_id, std::string_view role, std::int64_t now_seconds) const;
+    std::string issue(std::int64_t user_id, std::string_view role, std::int64_t now_seconds,
+                      std::int64_t session_generation = 0) const;
 
     // Checks the header (HS256 only), the signature (constant time) and the expiry.
     struct Verified {

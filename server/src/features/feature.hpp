@@ -8,6 +8,7 @@
 
 #include "features/hooks.hpp"
 #include "features/realtime_handler.hpp"
+#include "features/route_table.hpp"
 #include "features/services.hpp"
 #include "http/router.hpp"
 #include "store/migrations.hpp"
@@ -29,7 +30,7 @@ struct Guards {
 // What an install function gets.
 struct FeatureContext {
     const Services& services;
-    http::Router& router;
+    RouteTable& router;          // every route is added here
     sio::Server& io;             // for emitting; handlers are added through `realtime`
     RealtimeHandlers& realtime;  // every realtime handler is added here
     const Guards& guards;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "features/feature.hpp"
+#include "features/outbox_observers.hpp"
 
 namespace zn::features {
 
@@ -14,7 +15,9 @@ std::span<const Feature> all_features();
 // Every feature's migrations, in table order.
 std::vector<store::Migration> all_migrations();
 
-// Installs every feature on the router and realtime server.
-void install_all(const Services& s, http::Router& router, sio::Server& io);
+// Installs every feature on the router and realtime server. The answer is to be called by the
+// event outbox relay for each event written to one user, before it reaches their sockets
+// (outbox_observers.hpp).
+OutboxObserver install_all(const Services& s, http::Router& router, sio::Server& io);
 
 }  // namespace zn::features

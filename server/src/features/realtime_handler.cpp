@@ -84,4 +84,10 @@ void RealtimeHandlers::on(std::string event, RealtimeRules rules, RealtimeHandle
 
 void RealtimeHandlers::add_gate(RealtimeGate gate) { state_->gates.push_back(std::move(gate)); }
 
+std::vector<std::string> RealtimeHandlers::events() const {
+    std::vector<std::string> names;
+    for (const auto& entry : state_->entries) names.push_back(entry->event);
+    return names;
+}
+
 }  // namespace zn::features

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sio/socket.hpp"
 
@@ -89,6 +90,9 @@ public:
     // Adds a gate checked before every handler, in the order added, after the actor is known
     // (anonymous events reach the gates with actor 0).
     void add_gate(RealtimeGate gate);
+
+    // The names of every event with a handler, in the order added.
+    std::vector<std::string> events() const;
 
 private:
     struct State;

@@ -55,7 +55,10 @@ int OutboxRelay::deliver_pending() {
                 json::value args = json::parse(e.args_json, ec);
                 if (!ec && args.is_array()) {
                     std::vector<std::int64_t> receivers;
-                    if (e.user_id) receivers.push_back(*e.user_id);
+                    if (e.user_id) {
+                        receivers.push_back(*e.user_id);
+                        if (observer_) observer_(*e.user_id, e.event);
+                    }
                     else if (e.audience == "staff")
                         for (const auto& r : conn->exec("SELECT id FROM users WHERE role IN ('admin', 'moderator', 'mod')").rows)
                             receivers.push_back(r.integer("id"));

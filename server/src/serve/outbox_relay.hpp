@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "store/database.hpp"
 
@@ -19,6 +22,11 @@ namespace zn::serve {
 class OutboxRelay : public std::enable_shared_from_this<OutboxRelay> {
 public:
     OutboxRelay(boost::asio::io_context& io, store::Database& db, sio::Server& sio, std::chrono::milliseconds interval);
+    // Called for each event written to one user, before the event reaches their sockets (set
+    // before start()).
+    void set_observer(std::function<void(std::int64_t user_id, std::string_view event)> observer) {
+        observer_ = std::move(observer);
+    }
     void start();
     void wake();   // thread-safe
     void stop();   // thread-safe
@@ -35,6 +43,7 @@ private:
     std::atomic<bool> stopped_{false};
     std::atomic<bool> busy_{false};
     std::chrono::steady_clock::time_point last_prune_{};
+    std::function<void(std::int64_t, std::string_view)> observer_;
 };
 
 }  // namespace zn::serve

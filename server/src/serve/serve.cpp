@@ -110,7 +110,7 @@ int run(const serve::ServeArgs& args) {
             }
         });
     };
-    features::install_all(services, router, io);
+    relay->set_observer(features::install_all(services, router, io));
 
     std::string public_dir = cfg.text("server.public_dir");
     if (public_dir.empty()) public_dir = ZN_SERVER_PUBLIC_DIR;

@@ -66,10 +66,11 @@ std::int64_t verify_code(const Services& s, const std::string& email, CodePurpos
     return row;
 }
 
-json::object signed_in(const Services& s, std::int64_t user_id, const std::string& role) {
+json::object signed_in(const Services& s, std::int64_t user_id, const std::string& role,
+                       std::int64_t session_generation) {
     json::object o;
     o["message"] = "Sesión iniciada.";
-    o["token"] = s.tokens->issue(user_id, role, store::now_ms() / 1000);
+    o["token"] = s.tokens->issue(user_id, role, store::now_ms() / 1000, session_generation);
     o["userId"] = user_id;
     return o;
 }
@@ -130,7 +131,7 @@ json::object register_account(const Services& s, const Registration& r) {
         return users::create_user(c, u);
     });
     log::debug("auth", "registered user " + std::to_string(user_id));
-    auto o = signed_in(s, user_id, "user");
+    auto o = signed_in(s, user_id, "user", 0);
     o["message"] = "Cuenta creada.";
     return o;
 }
@@ -148,7 +149,7 @@ json::object login(const Services& s, const std::string& email_in, const std::st
         throw Error(401, kBadLogin, "INVALID_CREDENTIALS");
 
     const auto user_id = row->integer("id");
-    auto answer = signed_in(s, user_id, row->text("role"));
+    auto answer = signed_in(s, user_id, row->text("role"), row->integer("session_generation"));
     const auto ban = store::with_read(
         s.db, [&](store::Connection& c) { return moderation::active_ban(c, user_id, store::now_ms()); });
     if (ban) {
@@ -182,7 +183,7 @@ json::object forgot_password(const Services& s, const std::string& email_in) {
 }
 
 json::object reset_password(const Services& s, const std::string& email_in, const std::string& code,
-                            const std::string& new_password) {
+                            const std::string& new_password, std::int64_t* user_id) {
     const std::string email = checked_email(email_in);
     if (http::trim(code).empty()) throw Error(400, "Ingresa el código que te enviamos.", "CODE_REQUIRED");
     check_password_rule(new_password);
@@ -192,6 +193,7 @@ json::object reset_password(const Services& s, const std::string& email_in, cons
         const auto row = users::find_by_email(c, email);
         if (!row || !consume_code(c, code_row)) throw Error(400, kBadCode, "INVALID_CODE");
         users::set_password_hash(c, row->integer("id"), hash);
+        if (user_id) *user_id = row->integer("id");
     });
     json::object o;
     o["message"] = "Contraseña cambiada.";

@@ -25,8 +25,10 @@ boost::json::object login(const Services& s, const std::string& email, const std
 // Mails a reset code when the address has an account; the answer is the same either way.
 boost::json::object forgot_password(const Services& s, const std::string& email);
 
+// Sets the new password and ends every earlier session of the account (its tokens answer 401);
+// `user_id`, when given, receives the account's id.
 boost::json::object reset_password(const Services& s, const std::string& email, const std::string& code,
-                                   const std::string& new_password);
+                                   const std::string& new_password, std::int64_t* user_id = nullptr);
 
 // Creates an account without a code (operator command). Returns the new id.
 std::int64_t create_account(const Services& s, const std::string& email, const std::string& username,

@@ -11,11 +11,18 @@
 namespace zn::features::auth {
 using http::Error;
 
+std::optional<SessionAccount> session_account(store::Connection& c, std::int64_t user_id) {
+    const auto r = c.exec("SELECT role, session_generation FROM users WHERE id = $1", user_id);
+    if (r.empty()) return std::nullopt;
+    return SessionAccount{r.first().text("role"), r.first().integer("session_generation")};
+}
+
 http::Middleware require_auth(const Services& s) {
-    // Role of each user who made a request, valid while the database has not changed.
-    auto roles = std::make_shared<store::GenerationCache<std::string>>();
+    // Role and session generation of each user who made a request, valid while the database has
+    // not changed.
+    auto accounts = std::make_shared<store::GenerationCache<SessionAccount>>();
     auto tokens = std::make_shared<zn::auth::VerifiedTokens>(*s.tokens);
-    return [&s, roles, tokens](http::Request& req, const http::Next& next) {
+    return [&s, accounts, tokens](http::Request& req, const http::Next& next) {
         const auto token = req.bearer_token();
         if (!token || token->empty()) throw Error(401, "Inicia sesión para continuar.", "NO_TOKEN");
         const auto v = tokens->verify(*token, store::now_ms() / 1000);
@@ -24,19 +31,20 @@ http::Middleware require_auth(const Services& s) {
                 throw Error(401, "Tu sesión ha caducado. Inicia sesión de nuevo.", "TOKEN_EXPIRED");
             throw Error(401, "La sesión no es válida. Inicia sesión de nuevo.", "INVALID_TOKEN");
         }
-        // The account may be gone and the role may have changed since the token was issued.
+        // The account may be gone, its role may have changed and its password may have changed
+        // (which ends every session issued before) since the token was issued.
         const auto id = v.claims->user_id;
         const auto generation = request_generation(s, req);
-        auto role = roles->get(id, generation);
-        if (!role) {
-            const auto user = store::with_connection(
-                s.db, [&](store::Connection& c) { return c.exec("SELECT role FROM users WHERE id = $1", id); });
-            if (user.empty()) throw Error(401, "La sesión no es válida. Inicia sesión de nuevo.", "INVALID_TOKEN");
-            role = user.first().text("role");
-            roles->put(id, generation, *role);
+        auto account = accounts->get(id, generation);
+        if (!account) {
+            account = store::with_connection(s.db, [&](store::Connection& c) { return session_account(c, id); });
+            if (!account) throw Error(401, "La sesión no es válida. Inicia sesión de nuevo.", "INVALID_TOKEN");
+            accounts->put(id, generation, *account);
         }
+        if (account->session_generation != v.claims->session_generation)
+            throw Error(401, kSessionEnded, "SESSION_ENDED");
         req.context["userId"] = id;
-        req.context["role"] = *role;
+        req.context["role"] = account->role;
         return next(req);
     };
 }

@@ -1,6 +1,7 @@
 #include <boost/json.hpp>
 
 #include "config/log.hpp"
+#include "features/auth/middleware.hpp"
 #include "features/auth/routes.hpp"
 #include "sio/server.hpp"
 #include "store/time.hpp"
@@ -23,10 +24,12 @@ void install_realtime(const Services& s, sio::Server& io, RealtimeHandlers& real
     realtime.on("authenticate", rules, [&s, &io, hooks = std::move(on_authenticated)](RealtimeRequest& r) {
         const auto& args = r.message.args;
         const auto v = s.tokens->verify(args[0].as_string(), store::now_ms() / 1000);
-        const bool exists = v.claims && store::with_connection(s.db, [&](store::Connection& c) {
-            return !c.exec("SELECT 1 FROM users WHERE id = $1", v.claims->user_id).empty();
-        });
-        if (!exists) return r.refuse({"La sesión no es válida.", "INVALID_TOKEN"});
+        const auto account = v.claims ? store::with_connection(s.db, [&](store::Connection& c) {
+            return session_account(c, v.claims->user_id);
+        }) : std::nullopt;
+        if (!account) return r.refuse({"La sesión no es válida.", "INVALID_TOKEN"});
+        if (account->session_generation != v.claims->session_generation)
+            return r.refuse({kSessionEnded, "SESSION_ENDED"});
 
         if (args.size() > 1 && args[1].is_string()) r.socket->set_connection_type(std::string(args[1].as_string()));
         io.bind_user(r.socket, v.claims->user_id);

@@ -6,11 +6,12 @@
 #include "features/auth/middleware.hpp"
 #include "http/json_body.hpp"
 #include "http/params.hpp"
+#include "sio/server.hpp"
 
 namespace zn::features::auth {
 namespace json = boost::json;
 
-void install_routes(const Services& s, http::Router& router) {
+void install_routes(const Services& s, RouteTable& router, sio::Server& io) {
     const auto& cfg = s.config;
     const LimitRule login_limit{"login", rate_rule(cfg, "login_max"), rate_rule(cfg, "login_max_per_address")};
     const LimitRule code_limit{"code", rate_rule(cfg, "code_max"), rate_rule(cfg, "code_max_per_address")};
@@ -49,10 +50,15 @@ void install_routes(const Services& s, http::Router& router) {
                    return http::json_ok(forgot_password(s, http::body_text(body, "email")));
                }));
 
-    router.add("POST", "/app/api/auth/reset-password", limited(login_limit, [&s](http::Request& req) {
+    // The new password ends every older session: tokens (require_auth, "authenticate") and the
+    // sockets they opened.
+    router.add("POST", "/app/api/auth/reset-password", limited(login_limit, [&s, &io](http::Request& req) {
                    const auto body = http::parse_json_object(req);
-                   return http::json_ok(reset_password(s, http::body_text(body, "email"), http::body_text(body, "code"),
-                                                       http::body_text(body, "newPassword")));
+                   std::int64_t user_id = 0;
+                   auto answer = reset_password(s, http::body_text(body, "email"), http::body_text(body, "code"),
+                                                http::body_text(body, "newPassword"), &user_id);
+                   for (const auto& socket : io.user_sockets(user_id)) socket->disconnect(true);
+                   return http::json_ok(std::move(answer));
                }),
                hashes);
 
@@ -63,7 +69,7 @@ void install_routes(const Services& s, http::Router& router) {
 }
 
 void install(FeatureContext& ctx) {
-    install_routes(ctx.services, ctx.router);
+    install_routes(ctx.services, ctx.router, ctx.io);
     install_realtime(ctx.services, ctx.io, ctx.realtime, ctx.hooks.get<AuthenticatedHooks>());
 }
 

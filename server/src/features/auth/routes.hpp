@@ -4,7 +4,8 @@
 //   POST /app/api/auth/send-verification   {email}                   -> {message}
 //   POST /app/api/auth/register            {email, password, code, username, acceptedTermsAt} -> {token, userId}
 //   POST /app/api/auth/forgot-password     {email}                   -> {message} (same with or without account)
-//   POST /app/api/auth/reset-password      {email, code, newPassword} -> {message}
+//   POST /app/api/auth/reset-password      {email, code, newPassword} -> {message}; ends every older
+//                                          session of the account (its tokens answer 401 "SESSION_ENDED")
 //   POST /app/api/auth/google              -> 400 "NOT_CONFIGURED"
 // and the realtime "authenticate" event (token[, connection type]).
 #include <cstdint>
@@ -26,7 +27,7 @@ struct AuthenticatedHooks {
 
 void install(FeatureContext& ctx);
 
-void install_routes(const Services& s, http::Router& router);
+void install_routes(const Services& s, RouteTable& router, sio::Server& io);
 void install_realtime(const Services& s, sio::Server& io, RealtimeHandlers& realtime,
                       std::shared_ptr<const AuthenticatedHooks> on_authenticated);
 

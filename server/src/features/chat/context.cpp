@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "features/chat/suspended_rooms.hpp"
 #include "store/time.hpp"
 
 namespace zn::features::chat {
@@ -67,7 +68,8 @@ void TempMedia::remove(std::string_view media_id, std::string_view type) const {
 void Context::deliver(const std::vector<std::int64_t>& users, std::string_view event, sio::Message message,
                       const std::string& except_socket) const {
     if (users.empty()) return;  // no target would mean "everyone"
-    auto op = io.of("/").except(except_socket.empty() ? std::string("\x01none") : except_socket);
+    auto op = io.of("/").except(kSuspendedRoom);
+    if (!except_socket.empty()) op = std::move(op).except(except_socket);
     for (const auto u : users) op = std::move(op).to_user(u);
     op.emit(event, std::move(message));
 }

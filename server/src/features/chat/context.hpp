@@ -46,8 +46,8 @@ struct Context {
     std::int64_t media_ttl_ms;
     std::atomic<std::int64_t> last_prune{0};
 
-    // Sends one event to every socket of these users (except one socket, when given). One
-    // encoding for all receivers.
+    // Sends one event to every socket of these users (except one socket, when given, and the
+    // sockets of suspended users: suspended_rooms.hpp). One encoding for all receivers.
     void deliver(const std::vector<std::int64_t>& users, std::string_view event, sio::Message message,
                  const std::string& except_socket = {}) const;
     void deliver(const std::vector<std::int64_t>& users, std::string_view event, boost::json::value payload,

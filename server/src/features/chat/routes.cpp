@@ -8,6 +8,7 @@
 #include "features/chat/payload.hpp"
 #include "features/chat/realtime.hpp"
 #include "features/chat/store.hpp"
+#include "features/chat/suspended_rooms.hpp"
 #include "http/json_body.hpp"
 #include "http/static_files.hpp"
 #include "http/response.hpp"
@@ -44,7 +45,7 @@ StoredMessage visible_or_404(store::Connection& c, std::int64_t id, std::int64_t
 
 }  // namespace
 
-void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router, const std::vector<http::Middleware>& guards) {
+void install_routes(const std::shared_ptr<Context>& ctx, RouteTable& router, const std::vector<http::Middleware>& guards) {
     const auto add = [&](const char* method, const char* path, http::Handler h) {
         router.add(method, path, http::chain(guards, std::move(h)));
     };
@@ -270,6 +271,7 @@ void install(FeatureContext& feature) {
     install_messages_realtime(ctx, feature.realtime);
     install_media_realtime(ctx, feature.realtime);
     install_signals_realtime(ctx, feature.realtime);
+    install_suspended_rooms(ctx, feature);
     provide_group_conversation(*feature.hooks.get<groups::GroupConversation>());
 }
 

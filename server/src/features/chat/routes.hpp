@@ -11,7 +11,7 @@
 
 namespace zn::features::chat {
 
-void install_routes(const std::shared_ptr<Context>& ctx, http::Router& router,
+void install_routes(const std::shared_ptr<Context>& ctx, RouteTable& router,
                     const std::vector<http::Middleware>& guards);
 
 // Everything of the chat feature: routes, realtime handlers and the groups' conversation hook.

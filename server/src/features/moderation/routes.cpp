@@ -4,6 +4,7 @@
 
 #include "features/signed_in.hpp"
 #include "features/moderation/sanctions.hpp"
+#include "features/moderation/suspension_watch.hpp"
 #include "http/json_body.hpp"
 #include "http/params.hpp"
 #include "store/time.hpp"
@@ -12,6 +13,7 @@ namespace zn::features::moderation {
 namespace json = boost::json;
 
 void install(FeatureContext& ctx) {
+    watch_suspensions(ctx);
     const auto& s = ctx.services;
     auto& router = ctx.router;
     const auto signed_in = [&ctx](http::Handler h) { return http::chain(ctx.guards.signed_in_even_suspended, std::move(h)); };

@@ -5,6 +5,7 @@
 //   GET  /app/api/moderation/appeals/mine    {appeal: {status, decision, resolution_comment, ...} | null}
 //                                            (the appeal of the suspension in force)
 //   POST /app/api/moderation/appeals         {comment} -> {message, appealId}
+// and the watch that tells later features when a suspension starts or ends (suspension_watch.hpp).
 #include "features/feature.hpp"
 
 namespace zn::features::moderation {

@@ -40,7 +40,10 @@ CREATE TABLE users (
     updated_at BIGINT NOT NULL
 );
 CREATE INDEX users_role ON users (role);
-)sql"}};
+)sql"},
+            // Moves on at every password change; tokens carry the generation they were issued in.
+            {"users/0002_session_generation",
+             "ALTER TABLE users ADD COLUMN session_generation BIGINT NOT NULL DEFAULT 0;"}};
 }
 
 void ensure_available(store::Connection& c, std::string_view email, std::string_view username) {
@@ -110,7 +113,9 @@ void set_role(store::Connection& c, std::int64_t id, std::string_view role) {
 }
 
 void set_password_hash(store::Connection& c, std::int64_t id, const std::string& hash) {
-    c.exec("UPDATE users SET password_hash = $1, updated_at = $2 WHERE id = $3", hash, store::now_ms(), id);
+    c.exec("UPDATE users SET password_hash = $1, session_generation = session_generation + 1, updated_at = $2 "
+           "WHERE id = $3",
+           hash, store::now_ms(), id);
 }
 
 std::int64_t level_progress(std::int64_t, std::int64_t xp) {

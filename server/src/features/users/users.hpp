@@ -38,6 +38,7 @@ std::optional<store::Row> find_by_email(store::Connection& c, std::string_view e
 store::Row resolve(store::Connection& c, std::string_view id_or_email);
 
 void set_role(store::Connection& c, std::int64_t id, std::string_view role);
+// Also ends every session of the user issued before (their tokens carry an older generation).
 void set_password_hash(store::Connection& c, std::int64_t id, const std::string& hash);
 
 // The record of /api/user/me: every field the pages read, objects decoded from their JSON text.
