@@ -2,7 +2,6 @@
 // post's music stops the one before; a watcher plays a bar that is 65 % visible and stops the
 // playing one when it scrolls out of that.
 import { escapeHtml, isHttpUrl } from '../utils.js';
-import { safePlay } from '../dom.js';
 import { safeImageUrl, withData } from './postText.js';
 
 const VISIBLE = 0.65;
@@ -63,8 +62,19 @@ export function playPostMusic(postId) {
       mark(postId, false);
     }
   });
+  // A start the browser refuses (no gesture yet, a broken address) leaves the bar as it was.
+  const refused = () => {
+    if (active?.audio !== audio) return;
+    active = null;
+    mark(postId, false);
+  };
+  audio.addEventListener('error', refused);
   mark(postId, true);
-  safePlay(audio);
+  try {
+    audio.play()?.catch?.(refused);
+  } catch {
+    refused();
+  }
 }
 
 /** The bar's button: stops the active post, plays any other. */

@@ -61,7 +61,9 @@ export function avatarImg(path, id, { size, className = '', type = 'user', alt =
   const identity = getAvatarIdentity(path, id, type);
   const src = identity.isDefault ? identity.src : safeImageUrl(path);
   const classes = `post-avatar-img ${type === 'group' ? 'is-group ' : ''}${identity.isDefault ? 'is-default ' : ''}${className}`.trim();
-  const dims = size ? ` width="${size}" height="${size}" style="width:${size}px;height:${size}px"` : '';
+  // Padding in pixels: a percentage would follow the width of whatever holds the picture.
+  const padding = identity.isDefault && size ? `;padding:${Math.max(2, Math.round(size * 0.15))}px` : '';
+  const dims = size ? ` width="${size}" height="${size}" style="width:${size}px;height:${size}px${padding}"` : '';
   return `<img class="${escapeHtml(classes)}" src="${escapeHtml(src)}" alt="${escapeHtml(alt)}" loading="lazy" decoding="async"${dims}>`;
 }
 
