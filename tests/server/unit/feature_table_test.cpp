@@ -19,6 +19,7 @@ const std::vector<std::string> kMigrationOrder = {
     "users/0001_create",
     "users/0002_session_generation",
     "moderation/0001_sanctions_appeals",
+    "moderation/0002_rules_cases_reports",
     "auth/0001_codes",
     "badges/0001_create",
     "missions/0001_create",

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "features/moderation/cases.hpp"
 #include "features/users/validation.hpp"
 #include "http/response.hpp"
 #include "store/event_outbox.hpp"
@@ -12,7 +13,7 @@ namespace zn::features::moderation {
 namespace json = boost::json;
 
 std::vector<store::Migration> migrations() {
-    return {{"moderation/0001_sanctions_appeals", R"sql(
+    std::vector<store::Migration> list{{"moderation/0001_sanctions_appeals", R"sql(
 CREATE TABLE sanctions (
     id {{ID}},
     user_id BIGINT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
@@ -45,6 +46,8 @@ CREATE TABLE appeals (
 CREATE INDEX appeals_user ON appeals (user_id, id);
 CREATE INDEX appeals_status ON appeals (status, id);
 )sql"}};
+    for (auto& m : case_migrations()) list.push_back(std::move(m));
+    return list;
 }
 
 namespace {
