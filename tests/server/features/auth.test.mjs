@@ -67,7 +67,6 @@ describe('accounts', () => {
     const code = await server.lastCode('fresh@example.com');
     const now = new Date().toISOString();
     const cases = [
-      ['send to a registered address', '/api/auth/send-verification', { email: 'TAKEN@example.com' }, 409, 'EMAIL_TAKEN'],
       ['send to a malformed address', '/api/auth/send-verification', { email: 'no-at-sign' }, 400, 'INVALID_EMAIL'],
       ['username in use', '/api/auth/register', { email: 'fresh@example.com', password: 'Secreto1!', code, username: 'taken', acceptedTermsAt: now }, 409, 'USERNAME_TAKEN'],
       ['password without symbol', '/api/auth/register', { email: 'fresh@example.com', password: 'Secreto11', code, username: 'Fresh', acceptedTermsAt: now }, 400, 'WEAK_PASSWORD'],
@@ -92,6 +91,26 @@ describe('accounts', () => {
     // After all those refusals the code still registers the account.
     const ok = await server.api('/api/auth/register', { body: { email: 'fresh@example.com', password: 'Secreto1!', code, username: 'Fresh', acceptedTermsAt: now } });
     assert.equal(ok.status, 200, ok.text);
+  });
+
+  test('asking for a code tells nothing about whether the address has an account', async () => {
+    const owner = await server.registerUser({ email: 'owner@example.com', username: 'Owner' });
+    const before = (await server.outbox()).length;
+    const registered = await server.api('/api/auth/send-verification', { body: { email: ' OWNER@example.com ' } });
+    const fresh = await server.api('/api/auth/send-verification', { body: { email: 'newcomer@example.com' } });
+    assert.deepEqual([registered.status, registered.body], [fresh.status, fresh.body]);
+    assert.equal(registered.status, 200);
+    const mails = (await server.outbox()).slice(before);
+    const notice = mails.find((m) => m.to === owner.email);
+    assert.ok(notice, 'the owner hears of it');
+    assert.ok(!notice.code && !/\d{6}/.test(notice.text), 'a notice, no code');
+    assert.ok(mails.find((m) => m.to === 'newcomer@example.com').code);
+    // Registering with a guessed code answers like for any address without a code.
+    const now = new Date().toISOString();
+    for (const email of [owner.email, 'stranger@example.com']) {
+      const res = await server.api('/api/auth/register', { body: { email, password: 'Secreto1!', code: '123456', username: `N${Date.now() % 1e6}`, acceptedTermsAt: now } });
+      assert.deepEqual([res.status, res.body.code], [400, 'INVALID_CODE'], email);
+    }
   });
 
   test('forgot and reset password without telling whether the address exists', async () => {

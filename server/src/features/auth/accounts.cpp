@@ -35,22 +35,29 @@ void check_password_rule(const std::string& password) {
         throw Error(400, std::string(zn::auth::kPasswordRuleText), "WEAK_PASSWORD");
 }
 
-void mail_code(const Services& s, const std::string& to, const std::string& subject, const std::string& intro,
+void send_mail(const Services& s, const std::string& to, const std::string& subject, const std::string& text,
                const std::string& code) {
     if (!s.mailer) throw Error(503, "El envío de correo no está disponible.", "MAIL_UNAVAILABLE");
     mail::Mail m;
     m.to = to;
     m.subject = subject;
     m.code = code;
-    m.text = intro + "\n\n    " + code + "\n\nEl código caduca en " +
-             std::to_string(s.config.integer("auth.code_ttl_minutes")) +
-             " minutos. Si no lo pediste, ignora este correo.\n\n— Zephyrnest";
+    m.text = text;
     try {
         s.mailer->send(m);
     } catch (const std::exception& e) {
         log::error(std::string("[Mail] ❌ ") + e.what());
         throw Error(503, "No se pudo enviar el correo. Inténtalo más tarde.", "MAIL_FAILED");
     }
+}
+
+void mail_code(const Services& s, const std::string& to, const std::string& subject, const std::string& intro,
+               const std::string& code) {
+    send_mail(s, to, subject,
+              intro + "\n\n    " + code + "\n\nEl código caduca en " +
+                  std::to_string(s.config.integer("auth.code_ttl_minutes")) +
+                  " minutos. Si no lo pediste, ignora este correo.\n\n— Zephyrnest",
+              code);
 }
 
 // The code must match before anything else happens; a wrong entry is committed as an attempt.
@@ -85,14 +92,20 @@ const std::string& decoy_hash(const Services& s) {
 
 json::object send_verification(const Services& s, const std::string& email_in) {
     const std::string email = checked_email(email_in);
-    const std::string code = store::with_write(s.db, [&](store::Connection& c) {
-        if (users::find_by_email(c, email))
-            throw Error(409, "Este correo ya está registrado. Inicia sesión o restablece tu contraseña.",
-                        "EMAIL_TAKEN");
+    // The answer is the same whether the address has an account or not; its owner gets a notice
+    // instead of a code.
+    const auto code = store::with_write(s.db, [&](store::Connection& c) -> std::optional<std::string> {
+        if (users::find_by_email(c, email)) return std::nullopt;
         return issue_code(c, email, CodePurpose::registration, code_rules(s), store::now_ms());
     });
-    mail_code(s, email, "Tu código de verificación de Zephyrnest",
-              "Hola. Este es tu código para completar el registro en Zephyrnest:", code);
+    if (code)
+        mail_code(s, email, "Tu código de verificación de Zephyrnest",
+                  "Hola. Este es tu código para completar el registro en Zephyrnest:", *code);
+    else
+        send_mail(s, email, "Intento de registro en Zephyrnest",
+                  "Hola. Alguien pidió crear una cuenta de Zephyrnest con este correo, que ya tiene una.\n\n"
+                  "Si fuiste tú, inicia sesión o restablece tu contraseña. Si no, ignora este correo: tu cuenta "
+                  "sigue igual.\n\n— Zephyrnest", "");
     json::object o;
     o["message"] = "Código enviado.";
     return o;
@@ -117,7 +130,9 @@ json::object register_account(const Services& s, const Registration& r) {
         throw Error(400, "La fecha de aceptación de los términos no es válida.", "INVALID_TERMS_DATE");
     if (http::trim(r.code).empty()) throw Error(400, "Ingresa el código de verificación.", "CODE_REQUIRED");
 
-    store::with_read(s.db, [&](store::Connection& c) { users::ensure_available(c, email, username); });
+    // Names are public; whether an address has an account is told only to whoever holds its code
+    // (a registered address is never sent one).
+    store::with_read(s.db, [&](store::Connection& c) { users::ensure_username_available(c, username); });
     const std::int64_t code_row = verify_code(s, email, CodePurpose::registration, r.code, true);
     const std::string hash = zn::auth::hash_password(r.password, s.hash_cost);
 

@@ -10,7 +10,8 @@
 
 namespace zn::features::auth {
 
-// Mails a registration code. 409 when the address already has an account.
+// Mails a registration code; the owner of an address that already has an account gets a notice
+// instead. The answer is the same for both.
 boost::json::object send_verification(const Services& s, const std::string& email);
 
 struct Registration {

@@ -49,6 +49,10 @@ CREATE INDEX users_role ON users (role);
 void ensure_available(store::Connection& c, std::string_view email, std::string_view username) {
     if (!c.exec("SELECT 1 FROM users WHERE email_norm = $1", normalize_email(email)).empty())
         throw http::Error(409, "Este correo ya está registrado.", "EMAIL_TAKEN");
+    ensure_username_available(c, username);
+}
+
+void ensure_username_available(store::Connection& c, std::string_view username) {
     if (!c.exec("SELECT 1 FROM users WHERE username_norm = $1", normalize_username(http::trim(username))).empty())
         throw http::Error(409, "Ese nombre de usuario ya está en uso.", "USERNAME_TAKEN");
 }

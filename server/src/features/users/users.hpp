@@ -31,6 +31,8 @@ std::int64_t create_user(store::Connection& c, const NewUser& user);
 
 // Throws http::Error 409 when the e-mail or the username is already taken (checks only).
 void ensure_available(store::Connection& c, std::string_view email, std::string_view username);
+// The username part of ensure_available.
+void ensure_username_available(store::Connection& c, std::string_view username);
 
 std::optional<store::Row> find_by_id(store::Connection& c, std::int64_t id);
 std::optional<store::Row> find_by_email(store::Connection& c, std::string_view email);
