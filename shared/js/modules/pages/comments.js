@@ -147,6 +147,7 @@ export async function initCommentsPage(deps = {}) {
       list.querySelector('.comments-state')?.remove();
       list.prepend(drawComment(node, 0, { isNew: true }));
     }
+    pickers?.checkEmojiColour?.(list);
   }
 
   let sending = false;
@@ -205,6 +206,8 @@ export async function initCommentsPage(deps = {}) {
   const state = await loadPost(postId, $('post-container'));
   if (state === 'restricted') bar.hidden = true;
   await loadComments(postId, list);
+  // Animated emojis get the pickers' colour check (monochrome ones follow the theme).
+  pickers?.checkEmojiColour?.(list);
   const target = params.get('targetComment');
   if (target) setTimeout(() => highlightTargetComment(target), HIGHLIGHT_DELAY_MS);
   return { send, startReplyMode, cancelReplyMode, input, menu };
