@@ -40,7 +40,18 @@ describe('groups', () => {
     const groupId = created.body.groupId;
     for (const m of await Promise.all(greeted)) assert.equal(m.group_id, groupId);
 
-    const info = await server.api(`/api/chat/groups/info/${groupId}`, { token: dan.token });
+    // Information about the group: members, and a stranger only with the group's invitation.
+    const [{ invite_hash: hash }] = await sql(server, `SELECT invite_hash FROM chat_groups WHERE id = ${groupId}`);
+    const other = (await createGroup(server, ana, { name: 'Otro', members: [bea] })).body.groupId;
+    const [{ invite_hash: otherHash }] = await sql(server, `SELECT invite_hash FROM chat_groups WHERE id = ${other}`);
+    for (const [query, status] of [['', 404], ['?hash=', 404], ['?hash=nope', 404], [`?hash=${encodeURIComponent(otherHash)}`, 404], [`?hash=${encodeURIComponent(hash)}`, 200]]) {
+      const res = await server.api(`/api/chat/groups/info/${groupId}${query}`, { token: dan.token });
+      assert.equal(res.status, status, query);
+      if (status === 404) assert.equal(res.body.code, 'GROUP_NOT_FOUND', query);
+      assert.equal(JSON.stringify(res.body).includes('Minecraft'), status === 200, query);
+    }
+    assert.equal((await server.api(`/api/chat/groups/info/${groupId}`, { token: cai.token })).status, 200, 'a member');
+    const info = await server.api(`/api/chat/groups/info/${groupId}?hash=${encodeURIComponent(hash)}`, { token: dan.token });
     assert.equal(info.body.group.name, 'Minecraft');
     assert.equal(info.body.group.member_count, 3);
     assert.match(info.body.group.photo_url, /^\/uploads\/groups\/group-[0-9a-f]+\.png$/);

@@ -61,9 +61,15 @@ void install(FeatureContext& ctx) {
         ctx.router.add(method, path, http::chain(ctx.guards.signed_in, std::move(h)));
     };
 
+    // Members and former members; anyone else only with the group's invitation (`hash`), as the
+    // invitation dialog asks before joining. A stranger cannot tell the group exists.
     add("GET", "/app/api/chat/groups/info/:groupId", [&s](http::Request& req) {
+        const auto me = user_id_of(req);
         const auto group = store::with_read(s.db, [&](store::Connection& c) {
             const auto id = group_param(c, req);
+            const auto hash = req.query_param("hash");
+            if (!membership(c, id, me) && (!hash || group_of_hash(c, *hash) != id))
+                throw Error(404, "El grupo no existe.", "GROUP_NOT_FOUND");
             const auto g = c.exec("SELECT id, name, description, photo_url FROM chat_groups WHERE id = $1", id).first();
             return json::object{{"id", id},
                                 {"name", g.text("name")},

@@ -1,7 +1,8 @@
 #pragma once
 // REST routes of chat groups as the conversation and list pages use them:
-//   GET  /app/api/chat/groups/info/:groupId            name, picture, member count (any signed-in user:
-//                                                       the invitation dialog shows it before joining)
+//   GET  /app/api/chat/groups/info/:groupId[?hash=]    name, picture, member count (members and former
+//                                                       members; others only with the invitation hash,
+//                                                       which the invitation dialog sends before joining)
 //   GET  /app/api/chat/groups/reads/:groupId           every member's read position (members)
 //   GET  /app/api/chat/groups/:groupId/my-permissions  the caller's effective permissions and role ids
 //   GET  /app/api/chat/groups/:groupId/member-identity name colour and role icon of every member

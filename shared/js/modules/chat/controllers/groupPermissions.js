@@ -53,7 +53,7 @@ export function createGroupPermissions(elements, deps) {
     elements.page.classList.add('is-invited');
     let group = null;
     try {
-      group = (await apiFetch(`/api/chat/groups/info/${encodeURIComponent(state.groupId)}`))?.group;
+      group = (await apiFetch(`/api/chat/groups/info/${encodeURIComponent(state.groupId)}?hash=${encodeURIComponent(hash)}`))?.group;
     } catch (err) {
       console.warn('[Chat] Info del grupo no disponible:', err?.message || err);
     }
