@@ -35,36 +35,64 @@ export function createInteractions(deps) {
     return true;
   }
 
-  function addInteractionHandlers(bubble) {
-    if (!bubble || bubble.dataset.gestures === '1') return;
-    bubble.dataset.gestures = '1';
-    let press = null;
-    let lastTapAt = -Infinity;
-    let swallowClick = false;
+  // One set of listeners on the document serves every bubble: a list of a thousand messages would
+  // otherwise carry seven thousand. Each bubble's gesture state is made on its first touch.
+  const bubbles = new WeakSet();
+  const states = new WeakMap();
+  let listening = null;
 
-    const reset = () => {
-      clearTimeout(press?.timer);
-      press = null;
-    };
+  function stateOf(bubble) {
+    let state = states.get(bubble);
+    if (!state) {
+      state = { press: null, lastTapAt: -Infinity, swallowClick: false };
+      states.set(bubble, state);
+    }
+    return state;
+  }
 
-    const springBack = () => {
-      bubble.classList.remove('is-swiping');
-      bubble.classList.add('is-springing');
-      bubble.style.transform = '';
-      setTimeout(() => bubble.classList.remove('is-springing'), SPRING_MS);
-    };
+  /** The registered bubble an event happened in, or null. */
+  function bubbleOf(event) {
+    let node = event.target;
+    if (node && node.nodeType !== 1) node = node.parentElement;
+    const bubble = node?.closest?.('.message-bubble');
+    return bubble && bubbles.has(bubble) ? bubble : null;
+  }
 
-    bubble.addEventListener('contextmenu', (event) => {
+  const reset = (state) => {
+    clearTimeout(state.press?.timer);
+    state.press = null;
+  };
+
+  const springBack = (bubble) => {
+    bubble.classList.remove('is-swiping');
+    bubble.classList.add('is-springing');
+    bubble.style.transform = '';
+    setTimeout(() => bubble.classList.remove('is-springing'), SPRING_MS);
+  };
+
+  const release = (bubble, commit) => {
+    const state = stateOf(bubble);
+    if (!state.press) return;
+    const { swiping, offset } = state.press;
+    reset(state);
+    if (!swiping) return;
+    state.swallowClick = true;
+    springBack(bubble);
+    if (commit && swipeCommits(offset)) deps.enterReply(bubble);
+  };
+
+  const handlers = {
+    contextmenu(event, bubble) {
       event.preventDefault();
-      reset();
+      reset(stateOf(bubble));
       deps.openContextMenu(bubble);
-    });
-
-    bubble.addEventListener('pointerdown', (event) => {
+    },
+    pointerdown(event, bubble) {
       const type = event.pointerType || 'mouse';
       if (type === 'mouse' && event.button !== 0) return;
-      reset();
-      press = {
+      const state = stateOf(bubble);
+      reset(state);
+      const press = {
         type,
         id: event.pointerId,
         x: event.clientX,
@@ -74,22 +102,24 @@ export function createInteractions(deps) {
         offset: 0,
         timer: null,
       };
+      state.press = press;
       if (type !== 'mouse') {
         press.timer = setTimeout(() => {
-          if (!press || press.swiping) return;
-          swallowClick = true;
+          if (state.press !== press || press.swiping) return;
+          state.swallowClick = true;
           deps.openContextMenu(bubble);
-          reset();
+          reset(state);
         }, LONG_PRESS_MS);
       }
-    });
-
-    bubble.addEventListener('pointermove', (event) => {
+    },
+    pointermove(event, bubble) {
+      const state = stateOf(bubble);
+      const { press } = state;
       if (!press || (event.pointerId !== undefined && press.id !== undefined && event.pointerId !== press.id)) return;
       const dx = event.clientX - press.x;
       const dy = event.clientY - press.y;
       if (Math.hypot(dx, dy) > SWIPE_START_PX) clearTimeout(press.timer);
-      if (press.type === 'mouse' && !(event.buttons & 1)) return reset();
+      if (press.type === 'mouse' && !(event.buttons & 1)) return reset(state);
       if (!press.swiping) {
         if (!press.swipable || !swipeStarts(dx, dy)) return;
         press.swiping = true;
@@ -98,35 +128,47 @@ export function createInteractions(deps) {
       }
       press.offset = swipeOffset(dx);
       bubble.style.transform = `translateX(${press.offset}px)`;
-    });
-
-    const release = (commit) => {
-      if (!press) return;
-      const { swiping, offset } = press;
-      reset();
-      if (!swiping) return;
-      swallowClick = true;
-      springBack();
-      if (commit && swipeCommits(offset)) deps.enterReply(bubble);
-    };
-    bubble.addEventListener('pointerup', () => release(true));
-    bubble.addEventListener('pointercancel', () => release(false));
-
-    bubble.addEventListener('click', (event) => {
-      if (swallowClick) {
-        swallowClick = false;
-        lastTapAt = -Infinity;
+    },
+    pointerup(event, bubble) {
+      release(bubble, true);
+    },
+    pointercancel(event, bubble) {
+      release(bubble, false);
+    },
+    click(event, bubble) {
+      const state = stateOf(bubble);
+      if (state.swallowClick) {
+        state.swallowClick = false;
+        state.lastTapAt = -Infinity;
         return;
       }
       if (event.target?.closest?.(TAP_IGNORED)) return;
       const at = now();
-      if (at - lastTapAt <= DOUBLE_TAP_MS) {
-        lastTapAt = -Infinity;
+      if (at - state.lastTapAt <= DOUBLE_TAP_MS) {
+        state.lastTapAt = -Infinity;
         handleDoubleTap(bubble);
       } else {
-        lastTapAt = at;
+        state.lastTapAt = at;
       }
-    });
+    },
+  };
+
+  function listen(doc) {
+    if (listening === doc) return;
+    listening = doc;
+    for (const [type, handle] of Object.entries(handlers)) {
+      doc.addEventListener(type, (event) => {
+        const bubble = bubbleOf(event);
+        if (bubble) handle(event, bubble);
+      });
+    }
+  }
+
+  /** Gives `bubble` the gestures (once; the listeners are shared). */
+  function addInteractionHandlers(bubble) {
+    if (!bubble || bubbles.has(bubble)) return;
+    bubbles.add(bubble);
+    listen(bubble.ownerDocument);
   }
 
   return { addInteractionHandlers, handleDoubleTap };
