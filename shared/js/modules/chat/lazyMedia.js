@@ -1,6 +1,7 @@
 // Media near the view: stickers and sticker videos get their source only within 400 pixels of
 // the visible list, videos pause when they leave that zone, animated emojis play only while
-// visible. Observation can be paused while the list is rebuilt (teleport, history reload).
+// visible, and drawings (voice waves) are made when they first come that near. Observation can be
+// paused while the list is rebuilt (teleport, history reload).
 import { safePlay } from '../dom.js';
 
 const NEAR_MARGIN = '400px 0px';
@@ -8,6 +9,8 @@ const NEAR_MARGIN = '400px 0px';
 export function createLazyMedia(root) {
   let paused = true;
   const pending = new Set();
+  // Nodes waiting to be drawn, with their drawing.
+  const drawings = new WeakMap();
   const near = typeof IntersectionObserver === 'function'
     ? new IntersectionObserver(onNear, { root, rootMargin: NEAR_MARGIN })
     : null;
@@ -21,9 +24,22 @@ export function createLazyMedia(root) {
     if (node.tagName === 'VIDEO') safePlay(node);
   }
 
+  function watchPending() {
+    for (const node of pending) if (node.isConnected) near?.observe(node);
+    pending.clear();
+  }
+
   function onNear(entries) {
     for (const entry of entries) {
       const node = entry.target;
+      const draw = drawings.get(node);
+      if (draw) {
+        if (!entry.isIntersecting) continue;
+        drawings.delete(node);
+        near.unobserve(node);
+        draw();
+        continue;
+      }
       if (entry.isIntersecting) {
         if (node.dataset.lazySrc) load(node);
         else if (node.tagName === 'VIDEO' && node.paused && node.dataset.autoplay === '1') safePlay(node);
@@ -51,24 +67,40 @@ export function createLazyMedia(root) {
       if (paused) pending.add(node);
       else near.observe(node);
     },
+    /** Calls `draw` once `node` comes near the view (at once without an observer). */
+    whenNear(node, draw) {
+      if (!near) {
+        draw();
+        return;
+      }
+      drawings.set(node, draw);
+      if (paused) pending.add(node);
+      else near.observe(node);
+    },
     /** Watches an animated emoji player. */
     observeAnimation(player) {
       visible?.observe(player);
     },
     forget(root) {
-      root.querySelectorAll?.('[data-lazy-src], video, dotlottie-player').forEach((node) => {
+      let waiting = false;
+      root.querySelectorAll?.('[data-lazy-src], video, dotlottie-player, canvas').forEach((node) => {
         near?.unobserve(node);
         visible?.unobserve(node);
         pending.delete(node);
+        // A drawing still waiting is watched again if its node stays in the list.
+        if (drawings.has(node)) {
+          pending.add(node);
+          waiting = true;
+        }
       });
+      if (waiting && !paused) queueMicrotask(watchPending);
     },
     pause() {
       paused = true;
     },
     resume() {
       paused = false;
-      for (const node of pending) if (node.isConnected) near?.observe(node);
-      pending.clear();
+      watchPending();
     },
     get paused() {
       return paused;

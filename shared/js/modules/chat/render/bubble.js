@@ -40,7 +40,7 @@ function mainContent(record, kind, ctx, bubble, scrollOnLoad) {
     case 'music':
       return musicNode(record.content, { messageId: record.message_id, requestRelay: ctx.requestRelay, showToast: ctx.showToast });
     case 'audio':
-      return voiceNode(record.content, { messageId: record.message_id, bubbleKey: bubbleId(record.message_id), relay: ctx.relay, localUrl: record.mediaBlob || null });
+      return voiceNode(record.content, { messageId: record.message_id, bubbleKey: bubbleId(record.message_id), relay: ctx.relay, localUrl: record.mediaBlob || null, lazy: ctx.lazy });
     case 'media':
       return mediaNode(record, {
         relay: ctx.relay,
@@ -98,7 +98,6 @@ export function createQuickMessageNode(rawRecord, scrollOnLoad, previous, ctx) {
   bubble.className = classes.join(' ');
 
   if (record.bubble_theme) applyMessageTheme(bubble, record.bubble_theme, own);
-  else bubble.style.setProperty('--theme-bubble-border', 'none');
 
   const body = bodySkeleton();
   const main = body.firstChild;

@@ -19,7 +19,7 @@ function parseClock(text) {
   return match ? Number(match[1]) * 60 + Number(match[2]) : null;
 }
 
-/** ctx: {messageId, bubbleKey, relay, localUrl} */
+/** ctx: {messageId, bubbleKey, relay, localUrl, lazy} */
 export function voiceNode(content, ctx) {
   const tag = parseAudioTag(content) || { id: '', duration: '--:--', size: 0 };
   const background = el('canvas', { className: 'wave-bg', width: 120, height: 25 });
@@ -33,6 +33,23 @@ export function voiceNode(content, ctx) {
   const card = el('div', { className: 'voice-card', dataset: { audioId: tag.id } }, action, el('div', { className: 'voice-main' }, wave, el('div', { className: 'voice-meta' }, time, status)), speed);
   const seedText = ctx.bubbleKey || 'temp';
 
+  // Waves are drawn once the card comes near the view: a long history holds many voice messages
+  // and each drawing costs a canvas. Until then only the latest drawing asked for is kept.
+  let near = !ctx.lazy?.whenNear;
+  let drawing = null;
+  function draw(fn) {
+    if (near) return fn();
+    const first = !drawing;
+    drawing = fn;
+    if (first) {
+      ctx.lazy.whenNear(background, () => {
+        near = true;
+        drawing();
+      });
+    }
+    return undefined;
+  }
+
   function setWaveProgress(share) {
     progressClip.style.width = `${Math.max(0, Math.min(1, share)) * 100}%`;
   }
@@ -45,8 +62,7 @@ export function voiceNode(content, ctx) {
     audio.src = url;
     let rate = 0;
     let frame = 0;
-    if (blob) drawFromBlob(blob, background, progress, seedText);
-    else drawPlaceholder(background, progress, seedText);
+    draw(() => (blob ? drawFromBlob(blob, background, progress, seedText) : drawPlaceholder(background, progress, seedText)));
     action.replaceChildren(iconEl(chatAssets.play));
     action.setAttribute('aria-label', t('play_audio'));
     setWaveProgress(0);
@@ -114,7 +130,7 @@ export function voiceNode(content, ctx) {
 
   function showMissing() {
     card.classList.add('is-missing');
-    drawPlaceholder(background, null, seedText);
+    draw(() => drawPlaceholder(background, null, seedText));
     const ring = ringNode();
     action.replaceChildren(ring.node);
     action.setAttribute('aria-label', t('download_file'));
@@ -138,7 +154,7 @@ export function voiceNode(content, ctx) {
 
   if (ctx.localUrl) {
     showPlayer(ctx.localUrl, null);
-    MediaCache.get(tag.id).then((blob) => blob && drawFromBlob(blob, background, progress, seedText));
+    MediaCache.get(tag.id).then((blob) => blob && draw(() => drawFromBlob(blob, background, progress, seedText)));
   } else if (tag.id) {
     action.replaceChildren(iconEl(chatAssets.play));
     cachedMediaUrl(tag.id).then(async (url) => {
