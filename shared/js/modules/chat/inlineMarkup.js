@@ -35,7 +35,7 @@ function emojiMarkup(escapedFile, rawFile, size) {
   if (isAnimatedEmoji(rawFile)) {
     return `<dotlottie-player class="inline-emoji is-animated" src="${escapeHtml(src)}" data-file="${escapedFile}" loop${dims}></dotlottie-player>`;
   }
-  return `<img class="inline-emoji" src="${escapeHtml(src)}" data-file="${escapedFile}" alt="" draggable="false"${dims}>`;
+  return `<img class="inline-emoji" src="${escapeHtml(src)}" data-file="${escapedFile}" alt="" draggable="false" loading="lazy"${dims}>`;
 }
 
 function unescape(value) {

@@ -32,7 +32,7 @@ export function roleIconNode(icon) {
     return span.cloneNode(true);
   }
   const src = safeAddress(text);
-  return src ? el('img', { className: 'role-icon', src, alt: '', attrs: { width: 13, height: 13, draggable: 'false' } }) : null;
+  return src ? el('img', { className: 'role-icon', src, alt: '', attrs: { width: 13, height: 13, draggable: 'false', loading: 'lazy' } }) : null;
 }
 
 /** An http(s) address or an uploads path under the REST base; '' for anything else. */
@@ -68,13 +68,13 @@ function buildAvatar({ path, id, frame, size, padding, type, className }) {
     className: `${className}${isDefault ? ' is-default' : ''}`,
     src,
     alt: '',
-    attrs: { width: size, height: size, draggable: 'false' },
+    attrs: { width: size, height: size, draggable: 'false', loading: 'lazy' },
     style: isDefault ? { padding: `${padding}px` } : {},
   });
   const wrap = el('span', { className: `${className}-wrap`, style: { width: `${size}px`, height: `${size}px` } }, img);
   const frameSrc = frame && frame !== 'null' ? safeAddress(frame) : '';
   if (frameSrc) {
-    wrap.append(el('img', { className: 'avatar-frame', src: frameSrc, alt: '', attrs: { draggable: 'false' } }));
+    wrap.append(el('img', { className: 'avatar-frame', src: frameSrc, alt: '', attrs: { draggable: 'false', loading: 'lazy' } }));
   }
   return wrap;
 }
