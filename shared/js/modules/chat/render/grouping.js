@@ -5,12 +5,14 @@ import { groupingFacts } from './record.js';
 export const GROUP_CLASSES = ['single', 'start-group', 'middle-group', 'end-group'];
 const RUN_GAP_MS = 60_000;
 
-/** Whether two records or bubbles (in order) belong to one run. */
-export function sameRun(previous, next) {
-  const a = groupingFacts(previous);
-  const b = groupingFacts(next);
+function factsInRun(a, b) {
   if (!a || !b || a.system || b.system) return false;
   return a.sender === b.sender && Math.abs(b.time - a.time) < RUN_GAP_MS;
+}
+
+/** Whether two records or bubbles (in order) belong to one run. */
+export function sameRun(previous, next) {
+  return factsInRun(groupingFacts(previous), groupingFacts(next));
 }
 
 /** The class of a new bubble from its predecessor: "end-group" when it continues a run. */
@@ -20,9 +22,11 @@ export function classForNew(previous, record) {
 
 /** The class of each item of a sequence. */
 export function classesFor(items) {
-  return items.map((item, i) => {
-    const before = i > 0 && sameRun(items[i - 1], item);
-    const after = i < items.length - 1 && sameRun(item, items[i + 1]);
+  const facts = items.map(groupingFacts);
+  const joined = facts.map((f, i) => i > 0 && factsInRun(facts[i - 1], f));
+  return items.map((_item, i) => {
+    const before = joined[i];
+    const after = i < items.length - 1 && joined[i + 1];
     if (before && after) return 'middle-group';
     if (before) return 'end-group';
     if (after) return 'start-group';

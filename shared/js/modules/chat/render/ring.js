@@ -28,11 +28,9 @@ function ringSvg() {
 }
 
 export function ringNode() {
-  ringTemplate ??= ringSvg();
-  const svg = ringTemplate.cloneNode(true);
-  const bar = svg.querySelector('.ring-bar');
-  const node = el('span', { className: 'ring-wrap' });
-  node.append(svg);
+  ringTemplate ??= el('span', { className: 'ring-wrap' }, ringSvg());
+  const node = ringTemplate.cloneNode(true);
+  const bar = node.firstChild.childNodes[1];
   return {
     node,
     bar,
