@@ -19,7 +19,8 @@ lazy.resume();
 const interactions = createInteractions({ openContextMenu() {}, enterReply() {}, react() {} });
 const hooks = { addInteractionHandlers: interactions.addInteractionHandlers, onDoubleTap: interactions.handleDoubleTap };
 const renderer = createRenderer({ container, state: { roomName: 'group_1', groupId: '1' }, myId: 7, lazy, hooks, isNearBottom: () => true });
-const chatList = (messages) => buildList(messages, { build: (r, p) => renderer.build(r, false, p) }).fragment;
+// A first page is built as the page builds it, its newest bubbles always drawn; older pages not.
+const chatList = (messages, recent = 0) => buildList(messages, { recent, build: (r, p) => renderer.build(r, false, p) }).fragment;
 const plainList = (messages) => {
   const fragment = document.createDocumentFragment();
   for (const m of messages) {
@@ -40,7 +41,7 @@ window.bench = {
     container.replaceChildren();
     await frame();
     const t0 = performance.now();
-    container.replaceChildren(plain ? plainList(messages) : chatList(messages));
+    container.replaceChildren(plain ? plainList(messages) : chatList(messages, 40));
     if (!plain) refreshAllMessageGroups(container);
     const t1 = performance.now();
     container.scrollTop = container.scrollHeight;
@@ -54,7 +55,7 @@ window.bench = {
     const pages = [];
     for (let end = messages.length; end > 0; end -= pageSize) pages.push(messages.slice(Math.max(0, end - pageSize), end));
     const build = plain ? plainList : chatList;
-    container.replaceChildren(build(pages[0]));
+    container.replaceChildren(plain ? plainList(pages[0]) : chatList(pages[0], 40));
     container.scrollTop = container.scrollHeight;
     await frame();
     const t0 = performance.now();

@@ -1,7 +1,7 @@
 // Loading a conversation: the cached records at once, then the first page from the backend, then
 // older pages while the user scrolls up. Lists are built off-screen and swapped in at once.
 import { apiFetch } from '../../api.js';
-import { buildList, dayKey } from '../render/list.js';
+import { buildList, dayKey, RECENT_BUBBLES } from '../render/list.js';
 import { refreshAllMessageGroups } from '../render/grouping.js';
 import { findBubble, isTemporaryId, getRecord } from '../render/record.js';
 import { mentionsUser } from '../mentionRules.js';
@@ -54,7 +54,9 @@ export function createHistory(deps) {
   function renderMessagesList(messages, shouldScroll, ownReadPosition = null) {
     if (!Array.isArray(messages) || !messages.length) return;
     const isUnread = unreadRule(ownReadPosition);
-    const result = buildList(messages, { isUnread, build: (record, previous) => deps.renderer.build(record, false, previous) });
+    const result = buildList(messages, {
+      isUnread, recent: RECENT_BUBBLES, build: (record, previous) => deps.renderer.build(record, false, previous),
+    });
     deps.scroll.setUnreadCount(result.unread.length);
     deps.mentions.resetUnreadMentions();
     register(result);

@@ -64,6 +64,16 @@ export function createScrollManager(elements, deps) {
     return node;
   }
 
+  // Bubbles far from the view may be left undrawn, holding an estimated height (chat.css). A scroll
+  // to a given bubble, and an animated one, are measured and made with every bubble drawn; a bubble
+  // drawn once keeps its real height when it is left undrawn again.
+  let drawingAll = false;
+  function drawAll(on) {
+    if (drawingAll === on) return;
+    drawingAll = on;
+    container.classList.toggle('draws-all', on);
+  }
+
   const distanceFromBottom = () => container.scrollHeight - container.scrollTop - container.clientHeight;
   const isNearBottom = (px = NEAR_BOTTOM_PX) => distanceFromBottom() < px;
 
@@ -71,15 +81,20 @@ export function createScrollManager(elements, deps) {
   function setProgrammaticScroll(on, ms = 400) {
     state.isProgrammaticScroll = Boolean(on);
     clearTimeout(programmaticTimer);
-    if (on) programmaticTimer = setTimeout(() => setProgrammaticScroll(false), ms);
+    if (on) {
+      programmaticTimer = setTimeout(() => setProgrammaticScroll(false), ms);
+      return;
+    }
+    drawAll(false);
     // What grew meanwhile was not anchored: a list kept at the bottom goes back there.
-    else keepBottom();
+    keepBottom();
   }
 
   // Marks the scroll the interface is about to make; a smooth one lasts until its "scrollend".
   let smoothRun = 0;
   function ownScroll(smooth) {
     if (!smooth) return setProgrammaticScroll(true, INSTANT_MS);
+    drawAll(true);
     const run = ++smoothRun;
     setProgrammaticScroll(true, SMOOTH_LIMIT_MS);
     container.addEventListener('scrollend', () => {
@@ -97,6 +112,7 @@ export function createScrollManager(elements, deps) {
   }
 
   function centre(node, smooth) {
+    drawAll(true);
     ownScroll(smooth);
     node.scrollIntoView?.({ block: 'center', behavior: smooth ? 'smooth' : 'auto' });
     dividerAnchored = node.classList?.contains('unread-divider') ?? false;

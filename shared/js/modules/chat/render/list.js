@@ -11,9 +11,15 @@ export function dayKey(value) {
   return `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}-${String(date.getDate()).padStart(2, '0')}`;
 }
 
-export function dateSeparator(createdAt) {
-  return el('div', { className: 'date-separator', dataset: { day: dayKey(createdAt) } },
-    el('span', { className: 'date-separator-label' }, formatDateSeparator(createdAt)));
+/** The separator of the day of `createdAt`; `labels` (day → label) spares formatting a day twice. */
+export function dateSeparator(createdAt, labels = null) {
+  const day = dayKey(createdAt);
+  let label = labels?.get(day);
+  if (label === undefined) {
+    label = formatDateSeparator(createdAt);
+    labels?.set(day, label);
+  }
+  return el('div', { className: 'date-separator', dataset: { day } }, el('span', { className: 'date-separator-label' }, label));
 }
 
 export function unreadDivider(count) {
@@ -21,11 +27,15 @@ export function unreadDivider(count) {
     el('span', {}, t('new_messages_divider', { value: count })));
 }
 
+// Bubbles of a list that are always drawn, counted from its end: more than a tall window shows.
+export const RECENT_BUBBLES = 40;
+
 /**
  * Builds `messages` into a fragment. `isUnread(record)` marks unread ones; `build(record, previous)`
- * makes a bubble. → {fragment, bubbles: [{record, bubble}], unread: [{record, bubble}], firstDay, lastDay}
+ * makes a bubble; the last `recent` bubbles are marked "is-recent" (always drawn, see chat.css).
+ * → {fragment, bubbles: [{record, bubble}], unread: [{record, bubble}], firstDay, lastDay}
  */
-export function buildList(messages, { isUnread = () => false, build }) {
+export function buildList(messages, { isUnread = () => false, build, recent = 0 }) {
   const fragment = document.createDocumentFragment();
   const bubbles = [];
   const unread = [];
@@ -33,10 +43,11 @@ export function buildList(messages, { isUnread = () => false, build }) {
   let currentDay = null;
   let dividerPlaced = false;
   let previous = null;
+  const labels = new Map();
   for (const record of messages) {
     const day = dayKey(record.created_at);
     if (day && day !== currentDay) {
-      fragment.append(dateSeparator(record.created_at));
+      fragment.append(dateSeparator(record.created_at, labels));
       currentDay = day;
     }
     const unreadOne = isUnread(record);
@@ -50,6 +61,7 @@ export function buildList(messages, { isUnread = () => false, build }) {
     if (unreadOne) unread.push({ record, bubble });
     previous = record;
   }
+  if (recent > 0) for (const { bubble } of bubbles.slice(-recent)) bubble.classList.add('is-recent');
   return {
     fragment,
     bubbles,
