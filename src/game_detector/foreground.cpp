@@ -16,10 +16,10 @@ void IntervalPacer::wake_all() {
     cv_.notify_all();
 }
 
-std::uint64_t system_unix_seconds() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+std::uint64_t unix_seconds_from_file_time(std::uint64_t file_time) {
+    constexpr std::uint64_t kUnixEpoch = 116444736000000000ULL;  // 1970-01-01 as a file time
+    constexpr std::uint64_t kUnitsPerSecond = 10000000ULL;
+    return file_time < kUnixEpoch ? 0 : (file_time - kUnixEpoch) / kUnitsPerSecond;
 }
 
 }  // namespace zn::detector

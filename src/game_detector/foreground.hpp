@@ -61,8 +61,13 @@ private:
     std::uint64_t epoch_ = 0;
 };
 
-// Seconds since the Unix epoch, whole and truncated; 0 before 1970.
+// Seconds since the Unix epoch, whole and truncated; 0 before 1970. Read from this operating
+// system's clock (<os>_clock.cpp).
 std::uint64_t system_unix_seconds();
+
+// Seconds since the Unix epoch of a Windows file time (100 ns units since 1601), truncated; 0
+// for a file time before 1970.
+std::uint64_t unix_seconds_from_file_time(std::uint64_t file_time);
 
 }  // namespace zn::detector
 

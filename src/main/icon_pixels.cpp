@@ -1,7 +1,5 @@
 #include "main/icon_pixels.hpp"
 
-#include <png.h>
-
 #include <utility>
 
 #include "main/base64.hpp"
@@ -17,32 +15,6 @@ void fix_missing_alpha(std::span<std::uint8_t> rgba) {
 void bgra_to_rgba(std::span<std::uint8_t> pixels) {
     for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
     fix_missing_alpha(pixels);
-}
-
-std::optional<std::vector<std::uint8_t>> encode_png(int width, int height,
-                                                    std::span<const std::uint8_t> rgba) {
-    if (width < 1 || height < 1) return std::nullopt;
-    if (rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
-        return std::nullopt;
-
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> out(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return std::nullopt;
-    }
-    out.resize(size);
-    return out;
 }
 
 std::optional<std::string> rgba_to_png_base64(int width, int height,

@@ -18,7 +18,8 @@ void bgra_to_rgba(std::span<std::uint8_t> pixels);
 void fix_missing_alpha(std::span<std::uint8_t> rgba);
 
 // Encodes width x height RGBA pixels (rows without padding) as an 8-bit RGBA PNG. Empty on
-// failure (zero size, short buffer, encoder error).
+// failure (zero size, short buffer, encoder error). One encoder per operating system
+// (<os>_png_encoder.cpp).
 std::optional<std::vector<std::uint8_t>> encode_png(int width, int height,
                                                     std::span<const std::uint8_t> rgba);
 

@@ -90,6 +90,12 @@ int hex_value(char c) {
 std::string utf16_to_utf8(std::u16string_view in) {
     std::string out;
     out.reserve(in.size());
+    utf16_to_utf8(in, out);
+    return out;
+}
+
+void utf16_to_utf8(std::u16string_view in, std::string& out) {
+    out.clear();
     for (std::size_t i = 0; i < in.size(); ++i) {
         const char16_t u = in[i];
         if (u >= 0xD800 && u <= 0xDBFF) {
@@ -106,7 +112,6 @@ std::string utf16_to_utf8(std::u16string_view in) {
             append_utf8(out, u);
         }
     }
-    return out;
 }
 
 std::u16string utf8_to_utf16(std::string_view in) {

@@ -11,6 +11,8 @@ namespace zn::text {
 
 // Converts UTF-16 to UTF-8; every unpaired surrogate becomes U+FFFD.
 std::string utf16_to_utf8(std::u16string_view in);
+// The same into `out` (replaced), reusing its capacity.
+void utf16_to_utf8(std::u16string_view in, std::string& out);
 
 // Converts UTF-8 to UTF-16; every invalid byte sequence becomes U+FFFD.
 std::u16string utf8_to_utf16(std::string_view in);

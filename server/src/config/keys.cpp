@@ -71,6 +71,13 @@ const std::vector<KeyInfo>& known_keys() {
         // [apps]
         {"apps", "icon_max_bytes", "1048576", "Largest application icon accepted from clients, in bytes of PNG."},
         {"apps", "icon_max_dimension", "1024", "Largest width and height of an application icon, in pixels."},
+        // [chat]
+        {"chat", "history_max_bytes", "8388608",
+         "Most message text one history answer holds (content and the client's fields); a longer page\n"
+         "ends early with hasMore, and the page asks for the rest. At least one message is always answered."},
+        {"chat", "send_retry_window_minutes", "1440",
+         "A message sent again with the same client id (a retry after a lost confirmation) within this\n"
+         "time is answered with the stored one instead of being stored twice."},
         // [posts]
         {"posts", "image_max_bytes", "10485760", "Largest picture of a post or poll option; larger ones get 413."},
         {"posts", "video_max_bytes", "104857600", "Largest uploaded post video; larger ones get 413."},

@@ -285,5 +285,16 @@ TEST(GameInfo, ExeNameIsThePartAfterTheLastSeparator) {
     EXPECT_EQ(exe_name_of(R"(C:\Games\Minecraft\Minecraft.exe)", '\\'), "Minecraft.exe");
 }
 
+TEST(GameInfo, DetectedAtIsWholeUnixSecondsOfTheFileTime) {
+    struct Case {
+        std::uint64_t file_time;
+        std::uint64_t seconds;
+    };
+    constexpr std::uint64_t kEpoch = 116444736000000000ULL;
+    for (const Case& c : {Case{0, 0}, Case{kEpoch - 1, 0}, Case{kEpoch, 0}, Case{kEpoch + 19999999, 1},
+                          Case{kEpoch + 17000000000000000ULL, 1700000000}})
+        EXPECT_EQ(unix_seconds_from_file_time(c.file_time), c.seconds) << c.file_time;
+}
+
 }  // namespace
 }  // namespace zn::detector

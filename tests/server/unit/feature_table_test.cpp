@@ -29,6 +29,7 @@ const std::vector<std::string> kMigrationOrder = {
     "presence/0001_create",
     "groups/0001_create",
     "chat/0001_create",
+    "chat/0002_sent_ids",
     "posts/0001_create",
 };
 

@@ -3,7 +3,8 @@
 // (ids a payload names are ignored) and checks that the user belongs to the conversation.
 //
 // Sending ("send_message", "send_media_relay"): the message is committed to the database before it
-// is confirmed, so a confirmed message survives a crash. The emitting socket gets
+// is confirmed, so a confirmed message survives a crash. "send_message" again with the same client
+// id (`message_id`) is answered with the message stored the first time (retries.hpp). The emitting socket gets
 // "message_confirmed" / "media_confirmed" {tempId, realMessage}; every socket of every participant
 // gets "receive_message" (media: one "receive_media_relay" per item, to every socket but the emitter).
 //

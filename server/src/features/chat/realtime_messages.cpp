@@ -4,6 +4,7 @@
 #include "features/chat/effects.hpp"
 #include "features/chat/payload.hpp"
 #include "features/chat/realtime.hpp"
+#include "features/chat/retries.hpp"
 #include "features/chat/store.hpp"
 #include "store/time.hpp"
 #include "http/params.hpp"
@@ -18,6 +19,7 @@ constexpr std::size_t kMaxExtra = 256 * 1024;     // bytes of the client's own f
 struct Sent {
     json::object record;
     std::vector<std::int64_t> participants;
+    bool repeated = false;  // a retry answered with the message stored before
 };
 }  // namespace
 
@@ -26,7 +28,8 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx, RealtimeHand
     send_rules.temp_id_key = "message_id";
     send_rules.not_signed_in = {"Inicia sesión para enviar mensajes.", "NOT_AUTHENTICATED"};
     send_rules.bad_payload = {"El mensaje no es válido.", "INVALID_MESSAGE"};
-    realtime.on("send_message", send_rules, [ctx](RealtimeRequest& r) {
+    const auto retry_window_ms = ctx->s.config.integer("chat.send_retry_window_minutes") * 60'000;
+    realtime.on("send_message", send_rules, [ctx, retry_window_ms](RealtimeRequest& r) {
         const auto& p = r.payload;
         const auto me = r.actor;
         const auto refuse = [&](std::string message, std::string code) { r.refuse({std::move(message), std::move(code)}); };
@@ -45,6 +48,13 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx, RealtimeHand
         std::optional<Sent> sent;
         try {
             sent = store::with_write(ctx->s.db, [&](store::Connection& c) -> std::optional<Sent> {
+                const auto now = store::now_ms();
+                const auto client_id = client_send_id(r.temp_id);
+                if (client_id)
+                    if (const auto earlier = earlier_send(c, me, *client_id, now - retry_window_ms)) {
+                        const auto stored = find_message(c, *earlier);
+                        return Sent{message_record(c, stored->room, *earlier, me), participants(c, stored->room), true};
+                    }
                 const auto viewer = viewer_of(c, *room, me);
                 if (!viewer.can_write) {
                     refused = viewer.group && viewer.group->is_kicked
@@ -57,9 +67,9 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx, RealtimeHand
                         refused = Refusal{*why, "FORBIDDEN_BY_ROLE"};
                         return std::nullopt;
                     }
-                const auto now = store::now_ms();
                 const std::string text = msg.content;
                 const auto id = insert_message(c, std::move(msg), now);
+                if (client_id) remember_send(c, me, *client_id, id, now, now - retry_window_ms);
                 after_message_sent(c, *room, me, id, text, now);
                 return Sent{message_record(c, *room, id, me), participants(c, *room)};
             });
@@ -68,7 +78,9 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx, RealtimeHand
             return refuse("No se pudo guardar el mensaje. Inténtalo de nuevo.", "SERVER_ERROR");
         }
         if (!sent) return r.refuse(*refused);
-        ctx->s.notify_events();
+        if (!sent->repeated) ctx->s.notify_events();
+        // A retry is delivered again: a participant who already has the message keeps one copy (the
+        // pages go by message id), one who missed it (a crash before delivery) gets it now.
 
         r.socket->emit("message_confirmed", json::array{json::object{{"tempId", r.temp_id}, {"realMessage", sent->record}}});
         ctx->deliver(sent->participants, "receive_message", sent->record);

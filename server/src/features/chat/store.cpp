@@ -7,6 +7,7 @@
 #include <set>
 
 #include "features/chat/content.hpp"
+#include "features/chat/retries.hpp"
 #include "store/time.hpp"
 
 namespace zn::features::chat {
@@ -64,7 +65,8 @@ CREATE TABLE chat_media (
 );
 CREATE INDEX chat_media_conversation ON chat_media (conversation, created_at);
 CREATE INDEX chat_media_created ON chat_media (created_at);
-)sql"}};
+)sql"},
+            sent_ids_migration()};
 }
 
 namespace {
