@@ -44,6 +44,7 @@ function mainContent(record, kind, ctx, bubble, scrollOnLoad) {
     case 'media':
       return mediaNode(record, {
         relay: ctx.relay,
+        lazy: ctx.lazy,
         openLightbox: ctx.openLightbox,
         onDoubleTap: (event) => ctx.hooks?.onDoubleTap?.(bubble, event),
       }) || textNode(record.content);

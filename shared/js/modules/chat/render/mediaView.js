@@ -144,8 +144,14 @@ function awaitFiles(node, items, onFile) {
   }
 }
 
+// The local media store is read only once a bubble comes near the view: far ones never show it.
+function whenNear(ctx, node, look) {
+  if (ctx.lazy?.whenNear) ctx.lazy.whenNear(node, look);
+  else look();
+}
+
 /**
- * ctx: {own, relay: {fetchItem, fetchAll}, openLightbox(items, index), onDoubleTap(event)}
+ * ctx: {own, relay: {fetchItem, fetchAll}, openLightbox(items, index), onDoubleTap(event), lazy}
  * → the media node, or null when the content has no usable item.
  */
 export function mediaNode(record, ctx) {
@@ -174,13 +180,13 @@ function singleNode(record, item, ctx) {
   const overlay = downloadOverlay(state, item.size, formatBytes(item.size), () => ctx.relay?.fetchItem(item));
   frame.append(overlay);
   awaitFiles(frame, [item], (_item, url) => completeSingle(frame, url));
-  cachedMediaUrl(item.id).then((url) => {
+  whenNear(ctx, frame, () => cachedMediaUrl(item.id).then((url) => {
     if (!url || state.present.has(item.id)) return;
     state.present.add(item.id);
     state.overlay?.remove();
     state.overlay = null;
     injectMediaIntoElement(frame, url, item.type);
-  });
+  }));
   return frame;
 }
 
@@ -216,7 +222,7 @@ function gridNode(record, items, ctx) {
     if (url) updateMosaicCell(item.id, url, grid);
     markPresent(grid, item.id);
   });
-  Promise.all(items.map(async (item) => {
+  whenNear(ctx, grid, () => Promise.all(items.map(async (item) => {
     const url = await cachedMediaUrl(item.id);
     if (!url) return;
     if (shown.includes(item)) updateMosaicCell(item.id, url, grid);
@@ -228,6 +234,6 @@ function gridNode(record, items, ctx) {
     } else {
       updateAlbumProgress(grid);
     }
-  });
+  }));
   return grid;
 }
