@@ -103,7 +103,7 @@ export function createQuickMessageNode(rawRecord, scrollOnLoad, previous, ctx) {
   const body = bodySkeleton();
   const main = body.firstChild;
   if (authored) {
-    const { avatar, label } = authorDecorations(record);
+    const { avatar, label } = authorDecorations(record, ctx.lazy);
     bubble.append(avatar);
     body.insertBefore(label, main);
   }

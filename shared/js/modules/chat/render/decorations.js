@@ -51,6 +51,10 @@ const avatars = new Map();
 
 /** A round avatar of `size` pixels with the frame drawn 10 pixels larger. */
 export function avatarNode(options) {
+  return avatarTemplate(options).cloneNode(true);
+}
+
+function avatarTemplate(options) {
   const { path, id, frame, size = 34, padding = 5, type = 'user', className = 'message-avatar' } = options;
   const key = JSON.stringify([path, id, frame, size, padding, type, className]);
   let avatar = avatars.get(key);
@@ -59,7 +63,7 @@ export function avatarNode(options) {
     if (avatars.size >= AVATARS_KEPT) avatars.clear();
     avatars.set(key, avatar);
   }
-  return avatar.cloneNode(true);
+  return avatar;
 }
 
 function buildAvatar({ path, id, frame, size, padding, type, className }) {
@@ -79,9 +83,20 @@ function buildAvatar({ path, id, frame, size, padding, type, className }) {
   return wrap;
 }
 
-/** Avatar and name label of another member's group bubble. */
-export function authorDecorations(record) {
-  const avatar = avatarNode({ path: record.profile_pic_url, id: record.sender_id, frame: record.equipped_frame });
+/**
+ * Avatar and name label of another member's group bubble. With `lazy` the pictures of the avatar
+ * are made only once it comes near the view (its frame keeps the avatar's size until then).
+ */
+export function authorDecorations(record, lazy = null) {
+  const options = { path: record.profile_pic_url, id: record.sender_id, frame: record.equipped_frame };
+  let avatar;
+  if (lazy?.whenNear) {
+    const template = avatarTemplate(options);
+    avatar = template.cloneNode(false);
+    lazy.whenNear(avatar, () => avatar.append(...[...template.childNodes].map((node) => node.cloneNode(true))));
+  } else {
+    avatar = avatarNode(options);
+  }
   avatar.classList.add('message-author-avatar');
   avatar.addEventListener('click', (event) => {
     event.stopPropagation();
