@@ -21,6 +21,7 @@
 #include "main/win32_handle.hpp"
 #include "tray/tray_icon.hpp"
 #include "tray/win32_tray_messages.hpp"
+#include "win32/own_window.hpp"
 
 namespace zn {
 namespace {
@@ -30,44 +31,6 @@ std::string own_exe_path() {
     const DWORD units = GetModuleFileNameW(nullptr, path, 1024);
     return text::utf16_to_utf8(win32::as_utf16(path, units));
 }
-
-void pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-// A visible top-level window of this process.
-class OwnWindow {
-public:
-    explicit OwnWindow(const std::string& title) {
-        WNDCLASSW type{};
-        type.lpfnWndProc = DefWindowProcW;
-        type.hInstance = GetModuleHandleW(nullptr);
-        type.lpszClassName = L"ZephyrnestWin32Test";
-        RegisterClassW(&type);
-        const std::u16string wide = text::utf8_to_utf16(title);
-        window_.reset(CreateWindowExW(0, type.lpszClassName, win32::as_wide(wide), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                      50, 50, 300, 200, nullptr, nullptr, type.hInstance, nullptr));
-        pump();
-    }
-    HWND get() const { return window_.get(); }
-    // Brings the window to the front; true once the system reports it there.
-    bool bring_to_front() const {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            SetForegroundWindow(window_.get());
-            pump();
-            if (GetForegroundWindow() == window_.get()) return true;
-            Sleep(20);
-        }
-        return false;
-    }
-
-private:
-    win32::unique_window window_;
-};
 
 // Rounds run one at a time on the test's command, as in the detector's unit tests.
 class StepPacer final : public detector::Pacer {
@@ -88,14 +51,10 @@ public:
     // Waits for the watcher's n-th wait, answering this thread's window messages meanwhile:
     // reading the title of a window of this thread sends it WM_GETTEXT.
     void await_waits(int n) {
-        for (;;) {
-            {
-                std::lock_guard lock(mutex_);
-                if (waits_ >= n) return;
-            }
-            pump();
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
+        win32::pump_until([&] {
+            std::lock_guard lock(mutex_);
+            return waits_ >= n;
+        });
     }
     void step() {
         std::lock_guard lock(mutex_);
@@ -144,7 +103,7 @@ protected:
 };
 
 TEST_F(Foreground, ReportsThisProgramsWindowWithItsWindowsPathTitleAndTime) {
-    OwnWindow window("Ventana de prueba \xC3\xB1 \xF0\x9F\x8E\xAE");  // "ñ" and a game controller
+    win32::OwnWindow window("Ventana de prueba \xC3\xB1 \xF0\x9F\x8E\xAE");  // "ñ" and a game controller
     ASSERT_TRUE(window.bring_to_front());
     const std::uint64_t before = detector::system_unix_seconds();
     start();
@@ -167,8 +126,8 @@ TEST_F(Foreground, ReportsThisProgramsWindowWithItsWindowsPathTitleAndTime) {
 }
 
 TEST_F(Foreground, AnotherWindowOfTheSameExecutableChangesNothing) {
-    OwnWindow first("Primera");
-    OwnWindow second("Segunda");
+    win32::OwnWindow first("Primera");
+    win32::OwnWindow second("Segunda");
     ASSERT_TRUE(first.bring_to_front());
     start();
     pacer_->await_waits(1);
@@ -181,7 +140,7 @@ TEST_F(Foreground, AnotherWindowOfTheSameExecutableChangesNothing) {
 }
 
 TEST_F(Foreground, ARestartReportsTheSameWindowAgain) {
-    OwnWindow window("Otra vez");
+    win32::OwnWindow window("Otra vez");
     ASSERT_TRUE(window.bring_to_front());
     start();
     pacer_->await_waits(1);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "main/app_icon.hpp"
 #include "main/text.hpp"
 #include "main/win32_handle.hpp"
+#include "win32/own_window.hpp"
 
 namespace {
 
@@ -51,26 +53,6 @@ private:
     bool woken_ = false;
 };
 
-// Opens a window titled `title` and brings it to the front, pumping its messages meanwhile.
-HWND open_own_window(const std::string& title) {
-    WNDCLASSW type{};
-    type.lpfnWndProc = DefWindowProcW;
-    type.hInstance = GetModuleHandleW(nullptr);
-    type.lpszClassName = L"ZephyrnestProbe";
-    RegisterClassW(&type);
-    const std::u16string wide = text::utf8_to_utf16(title);
-    HWND window = CreateWindowExW(0, type.lpszClassName, win32::as_wide(wide), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
-                                  100, 400, 200, nullptr, nullptr, type.hInstance, nullptr);
-    // The system may hand the focus over a little later: ask until it reports the window in front.
-    for (int attempt = 0; attempt < 100 && GetForegroundWindow() != window; ++attempt) {
-        SetForegroundWindow(window);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        if (GetForegroundWindow() != window) Sleep(20);
-    }
-    return window;
-}
-
 std::string foreground() {
     auto pacer = std::make_shared<OneRound>();
     detector::GameDetector detector(detector::DetectorDeps{
@@ -82,11 +64,7 @@ std::string foreground() {
     });
     detector.start();
     // Reading the title of this process's own window asks this thread for it: keep answering.
-    while (!pacer->round_done()) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
+    win32::pump_until([&] { return pacer->round_done(); });
     const auto game = detector.current();
     return game ? detector::to_json(*game) : "null";
 }
@@ -134,7 +112,11 @@ int main() {
 
     std::string line;
     if (args.size() >= 2 && args[1] == "foreground" && args.size() <= 3) {
-        if (args.size() == 3) open_own_window(args[2]);
+        std::optional<win32::OwnWindow> own;
+        if (args.size() == 3) {
+            own.emplace(args[2]);
+            own->bring_to_front();
+        }
         line = foreground();
     } else if (args.size() == 3 && args[1] == "icon") {
         line = icon_command(args[2]);
