@@ -72,7 +72,7 @@ const std::vector<KeyInfo>& known_keys() {
         {"apps", "icon_max_bytes", "1048576", "Largest application icon accepted from clients, in bytes of PNG."},
         {"apps", "icon_max_dimension", "1024", "Largest width and height of an application icon, in pixels."},
         // [chat]
-        {"chat", "history_max_bytes", "8388608",
+        {"chat", "history_max_bytes", "4194304",
          "Most message text one history answer holds (content and the client's fields); a longer page\n"
          "ends early with hasMore, and the page asks for the rest. At least one message is always answered."},
         {"chat", "send_retry_window_minutes", "1440",

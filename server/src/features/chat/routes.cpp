@@ -24,6 +24,7 @@ namespace {
 constexpr std::int64_t kMaxHistoryLimit = 10000;  // teleport asks for offset + 15 from the newest
 constexpr std::int64_t kTempMediaTtlMs = 72LL * 3600 * 1000;
 
+// One answer holds at most "chat.history_max_bytes" of message text (see history()).
 http::Response history_page(const Context& ctx, const http::Request& req, const Room& room) {
     const auto me = user_id_of(req);
     const auto limit = http::query_int(req, "limit", 100, kMaxHistoryLimit);
@@ -31,7 +32,7 @@ http::Response history_page(const Context& ctx, const http::Request& req, const 
     const auto page = store::with_read(ctx.s.db, [&](store::Connection& c) {
         const auto viewer = viewer_of(c, room, me);
         if (!viewer.can_read) throw Error(403, "No participas en esta conversación.", "NOT_PARTICIPANT");
-        return history(c, room, viewer, limit, offset);
+        return history(c, room, viewer, limit, offset, ctx.s.config.integer("chat.history_max_bytes"));
     });
     return http::json_ok({{"messages", page.messages}, {"hasMore", page.has_more}});
 }

@@ -322,15 +322,29 @@ json::object message_record(store::Connection& c, const Room& room, std::int64_t
     return std::move(records.front().as_object());
 }
 
-Page history(store::Connection& c, const Room& room, const Viewer& viewer, std::int64_t limit, std::int64_t offset) {
+Page history(store::Connection& c, const Room& room, const Viewer& viewer, std::int64_t limit, std::int64_t offset,
+             std::int64_t max_bytes) {
     Page page;
     if (!viewer.can_read || limit <= 0) return page;
+    // Sizes first, so that only what fits in the answer is read: the newest messages of the page
+    // until their text reaches `max_bytes` (one at least, so every message can be read).
+    const auto sizes = c.exec("SELECT LENGTH(CAST(content AS BLOB)) + LENGTH(CAST(extra AS BLOB)) AS size "
+                              "FROM chat_messages WHERE conversation = $1 AND id > $2 AND id <= $3 "
+                              "ORDER BY id DESC LIMIT $4 OFFSET $5",
+                              room.key, viewer.cleared_through, viewer.visible_through, limit + 1, offset)
+                           .rows;
+    const auto available = std::min<std::int64_t>(std::int64_t(sizes.size()), limit);
+    std::int64_t take = 0, bytes = 0;
+    while (take < available) {
+        bytes += sizes[std::size_t(take)].integer("size");
+        if (take > 0 && bytes > max_bytes) break;
+        ++take;
+    }
+    page.has_more = std::int64_t(sizes.size()) > take;
     auto rows = c.exec("SELECT * FROM chat_messages WHERE conversation = $1 AND id > $2 AND id <= $3 "
                        "ORDER BY id DESC LIMIT $4 OFFSET $5",
-                       room.key, viewer.cleared_through, viewer.visible_through, limit + 1, offset)
+                       room.key, viewer.cleared_through, viewer.visible_through, take, offset)
                     .rows;
-    page.has_more = std::int64_t(rows.size()) > limit;
-    if (page.has_more) rows.pop_back();
     std::reverse(rows.begin(), rows.end());
     page.messages = message_records(c, room, rows, viewer.user_id);
     return page;

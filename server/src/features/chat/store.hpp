@@ -83,8 +83,11 @@ struct Page {
     boost::json::array messages;  // oldest first
     bool has_more = false;
 };
-// For offset n, the up to `limit` visible messages that precede the n newest ones.
-Page history(store::Connection& c, const Room& room, const Viewer& viewer, std::int64_t limit, std::int64_t offset);
+// For offset n, the up to `limit` visible messages that precede the n newest ones, as many of them
+// (the newest first) as hold at most `max_bytes` of text together, and always one; `has_more` tells
+// that older ones remain (the next page starts at offset n + the number answered).
+Page history(store::Connection& c, const Room& room, const Viewer& viewer, std::int64_t limit, std::int64_t offset,
+             std::int64_t max_bytes = kNoLimit);
 
 // A stored message and its room; nullopt when it does not exist.
 struct StoredMessage {
