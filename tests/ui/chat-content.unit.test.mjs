@@ -168,7 +168,13 @@ describe('inline markup', () => {
     assert.ok(image.includes('data-file="cat.webp"'));
     const anim = parseInlineEmojis('[E:party.lottie]');
     assert.ok(anim.startsWith('<dotlottie-player class="inline-emoji is-animated"') && anim.includes(' loop'), anim);
-    assert.ok(parseInlineEmojis('[E:https://cdn.example/x.png]').includes('src="https://cdn.example/x.png"'));
+    // Only this server's emoji files: an outside address (or a way out of the folder) stays text.
+    for (const file of ['https://cdn.example/x.png', 'http://127.0.0.1:9/x.png', '../../api/user/me', '/x.png', 'a/../../b.png', 'x.png?track=1']) {
+      const html = parseInlineEmojis(`[E:${file}]`);
+      assert.ok(!html.includes('<img') && !html.includes('<dotlottie'), `${file}: ${html}`);
+    }
+    assert.ok(parseInlineEmojis(`[E:${API_BASE_URL}/uploads/emojis/x.png]`).includes(`src="${API_BASE_URL}/uploads/emojis/x.png"`));
+    assert.ok(parseInlineEmojis('[E:pack/cat.webp]').includes(`src="${API_BASE_URL}/uploads/emojis/pack/cat.webp"`));
     assert.ok(parseInlineEmojis('[E:x" onerror="alert(1)]').includes('data-file="x&quot; onerror=&quot;alert(1)"'));
   });
 });

@@ -111,9 +111,15 @@ describe('kinds of content', () => {
     const img = build({ content: '/uploads/stickers/p/cat.webp' });
     assert.ok(img.classList.contains('is-sticker'));
     assert.match(img.querySelector('img.sticker-media').getAttribute('src'), /\/app\/uploads\/stickers\/p\/cat\.webp$/);
-    const video = build({ content: 'https://cdn.example.com/dance.mp4' }).querySelector('video.sticker-media');
+    const video = build({ content: 'https://media.giphy.com/media/abc/giphy.mp4' }).querySelector('video.sticker-media');
     assert.ok(video.muted && video.loop);
-    assert.equal(build({ content: 'javascript:alert(1)//uploads/stickers' }).querySelector('.sticker-media'), null);
+    // Only this server's uploads and the GIF service: no message makes the page fetch another address.
+    for (const content of ['javascript:alert(1)//uploads/stickers', 'https://cdn.example.com/dance.mp4',
+      'https://tracker.example/uploads/stickers/a.png', 'https://giphy.com.evil.example/a.gif', 'https://u@giphy.com/a.gif']) {
+      const bubble = build({ content });
+      assert.equal(bubble.querySelector('.sticker-media'), null, content);
+      assert.equal(bubble.querySelector('[src], [data-lazy-src]'), null, content);
+    }
   });
 
   test('music cards show title, author and a 30-second preview', () => {

@@ -38,9 +38,10 @@ describe('retried sends', () => {
 
     const other = await send(ana, 'temp-2', 'hola');
     const fromBea = await send(bea, 'temp-1', 'hola');
-    const ids = [first, other, fromBea].map((a) => a.message.message_id);
-    assert.equal(new Set(ids).size, 3, 'another id, another sender: new messages');
+    const otherText = await send(ana, 'temp-1', 'otra cosa');
+    const ids = [first, other, fromBea, otherText].map((a) => a.message.message_id);
+    assert.equal(new Set(ids).size, 4, 'another id, another sender, another text: new messages');
     const rows = await sql(server, `SELECT sender_id, content FROM chat_messages WHERE conversation = '${room}' ORDER BY id`);
-    assert.deepEqual(rows.map((r) => r.sender_id), [ana.userId, ana.userId, bea.userId]);
+    assert.deepEqual(rows.map((r) => r.sender_id), [ana.userId, ana.userId, bea.userId, ana.userId]);
   });
 });

@@ -2,6 +2,7 @@
 
 #include "config/log.hpp"
 #include "features/chat/effects.hpp"
+#include "features/chat/media_sources.hpp"
 #include "features/chat/payload.hpp"
 #include "features/chat/realtime.hpp"
 #include "features/chat/retries.hpp"
@@ -40,6 +41,7 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx, RealtimeHand
         if (!content || !content->is_string() || content->get_string().empty())
             return refuse("El mensaje está vacío.", "EMPTY_MESSAGE");
         if (content->get_string().size() > kMaxContent) return refuse("El mensaje es demasiado largo.", "TOO_LARGE");
+        if (const auto outside = outside_media(content->get_string())) return refuse(*outside, "OUTSIDE_MEDIA");
         NewMessage msg{*room, me, std::string(content->get_string()), http::id_value(p, "parent_message_id"),
                        client_extra(p)};
         if (json::serialize(msg.extra).size() > kMaxExtra) return refuse("El mensaje es demasiado grande.", "TOO_LARGE");
@@ -50,10 +52,12 @@ void install_messages_realtime(const std::shared_ptr<Context>& ctx, RealtimeHand
             sent = store::with_write(ctx->s.db, [&](store::Connection& c) -> std::optional<Sent> {
                 const auto now = store::now_ms();
                 const auto client_id = client_send_id(r.temp_id);
+                // A retry: the same client id, conversation and text as a message stored before.
                 if (client_id)
                     if (const auto earlier = earlier_send(c, me, *client_id, now - retry_window_ms)) {
                         const auto stored = find_message(c, *earlier);
-                        return Sent{message_record(c, stored->room, *earlier, me), participants(c, stored->room), true};
+                        if (stored && stored->room.key == room->key && stored->content == msg.content)
+                            return Sent{message_record(c, stored->room, *earlier, me), participants(c, stored->room), true};
                     }
                 const auto viewer = viewer_of(c, *room, me);
                 if (!viewer.can_write) {

@@ -4,6 +4,7 @@
 
 #include "config/log.hpp"
 #include "features/chat/effects.hpp"
+#include "features/chat/media_sources.hpp"
 #include "features/chat/payload.hpp"
 #include "features/chat/realtime.hpp"
 #include "features/chat/store.hpp"
@@ -93,7 +94,8 @@ void on_reaction(Context& ctx, RealtimeRequest& r) {
     const auto& p = r.payload;
     const auto message_id = http::id_value(p, "messageId");
     const auto emoji = http::text_field(p, "emoji");
-    if (!message_id || emoji.empty() || emoji.size() > 200) return r.refuse({"Reacción no válida.", "INVALID_REACTION"});
+    if (!message_id || emoji.empty() || emoji.size() > 200 || outside_media(emoji))
+        return r.refuse({"Reacción no válida.", "INVALID_REACTION"});
     std::optional<StoredMessage> msg;
     std::vector<std::int64_t> targets;
     json::object author;

@@ -1,7 +1,7 @@
 #pragma once
 // A sender's retry of a message that was stored but whose confirmation was lost (a dropped
-// connection, a restart) carries the same client id ("message_id" of "send_message"): it is
-// answered with the stored message instead of storing it twice. Client ids are kept per sender for
+// connection, a restart) carries the same client id ("message_id" of "send_message"), conversation
+// and text: it is answered with the stored message instead of storing it twice. Client ids are kept per sender for
 // the window of "chat.send_retry_window_minutes", in the database, so a restart forgets none.
 #include <cstdint>
 #include <optional>

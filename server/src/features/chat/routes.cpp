@@ -5,6 +5,7 @@
 #include "features/signed_in.hpp"
 #include "features/chat/conversations.hpp"
 #include "features/chat/effects.hpp"
+#include "features/chat/media_sources.hpp"
 #include "features/chat/payload.hpp"
 #include "features/chat/realtime.hpp"
 #include "features/chat/store.hpp"
@@ -110,6 +111,7 @@ void install_routes(const std::shared_ptr<Context>& ctx, RouteTable& router, con
         const auto body = http::parse_json_object(req);
         const auto emoji = http::text_field(body, "emoji");
         if (emoji.empty() || emoji.size() > 200) throw Error(400, "Falta el emoji.", "INVALID_EMOJI");
+        if (const auto outside = outside_media(emoji)) throw Error(400, *outside, "OUTSIDE_MEDIA");
         const bool added = store::with_write(ctx->s.db, [&](store::Connection& c) {
             const auto m = visible_or_404(c, id, me);
             if (!viewer_of(c, m.room, me).can_write)

@@ -20,11 +20,32 @@ export function isAnimatedEmoji(file) {
   return /\.(json|lottie)$/i.test(String(file));
 }
 
-/** The address of a custom emoji file: links as they are, names under "/uploads/emojis/". */
+const GIF_SERVICE_HOST = /(^|\.)giphy\.com$/i;
+const OWN_EMOJI_FILE = /^(?!.*\.\.)[^/\\:?#\u0000-\u001f][^\\:?#\u0000-\u001f]*$/;
+
+/** True for a link into this server's uploads (the only outside-looking links emojis and stickers may name). */
+function isOwnUpload(link) {
+  return isHttpUrl(link) && link.startsWith(`${API_BASE_URL}/uploads/`) && !link.includes('..');
+}
+
+/**
+ * The address of a custom emoji file: a file name under "/uploads/emojis/", or a link into this
+ * server's uploads; '' for anything else, so that no message makes the page fetch an outside address.
+ */
 export function emojiUrl(file) {
   const name = String(file ?? '');
-  if (name.startsWith('http')) return isHttpUrl(name) ? name : '';
-  return `${API_BASE_URL}/uploads/emojis/${name}`;
+  if (name.startsWith('http')) return isOwnUpload(name) ? name : '';
+  return OWN_EMOJI_FILE.test(name) ? `${API_BASE_URL}/uploads/emojis/${name}` : '';
+}
+
+/** The address of a sticker: a path under "/uploads/stickers", a link into this server's uploads or a GIF-service link; '' otherwise. */
+export function stickerUrl(content) {
+  const value = String(content ?? '').trim();
+  if (/^\/uploads\/stickers(_temp)?\//.test(value) && !value.includes('..')) return `${API_BASE_URL}${value}`;
+  if (isOwnUpload(value)) return value;
+  if (!isHttpUrl(value)) return '';
+  const url = new URL(value);
+  return !url.username && GIF_SERVICE_HOST.test(url.hostname) ? value : '';
 }
 
 /** Markup of one inline emoji for an already escaped file name. */

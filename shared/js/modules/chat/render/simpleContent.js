@@ -1,6 +1,7 @@
 // Text, system notices, stickers and mini-app cards.
 import { el, iconEl } from '../../dom.js';
 import { fillInlineText } from './inlineText.js';
+import { stickerUrl } from '../inlineMarkup.js';
 import { parseWebApp } from '../contentTags.js';
 import { isHttpUrl } from '../../utils.js';
 import { chatAssets } from '../chatAssets.js';
@@ -31,7 +32,7 @@ function hasSound(video) {
 
 /** A sticker image or muted looping video whose source is set only near the view. */
 export function stickerNode(content, { lazy, onLoaded }) {
-  const src = safeAddress(content.trim());
+  const src = stickerUrl(content);
   if (!src) return null;
   if (STICKER_VIDEO.test(src)) {
     const video = el('video', {
