@@ -6,8 +6,10 @@
 // emit to the partner's "receive_message". The load generator (socket.io-client 4.7.5, the
 // pages' client) runs in this one Node process on the same machine, so it shares the CPU.
 //
-//   node bench/server/chat/run.mjs [--conversations 100] [--seconds 10] [--warmup 2]
-// Binary: ZN_SERVER_BIN (else found under build*/).
+//   node bench/server/chat/run.mjs [--conversations 100] [--seconds 10] [--warmup 2] [--synchronous full|normal]
+// Binary: ZN_SERVER_BIN (else found under build*/). The data folder is made under TMPDIR (else /tmp):
+// point TMPDIR at the disk the server would use, since --synchronous full waits for it on every
+// commit. Event rate limits are switched off: the load is far above what one person sends.
 import { parseArgs } from 'node:util';
 import { startServer } from '../../../tests/server/helpers/server.mjs';
 
@@ -16,6 +18,7 @@ const { values: opts } = parseArgs({
     conversations: { type: 'string', default: '100' },
     seconds: { type: 'string', default: '10' },
     warmup: { type: 'string', default: '2' },
+    synchronous: { type: 'string', default: 'full' },
   },
 });
 const N = Number(opts.conversations);
@@ -23,7 +26,13 @@ const N = Number(opts.conversations);
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 
 async function main() {
-  const server = await startServer({ config: { rate_limit: { register_max_per_address: 100000 } } });
+  const server = await startServer({
+    config: {
+      rate_limit: { register_max_per_address: 100000 },
+      database: { sqlite_synchronous: opts.synchronous },
+      realtime: { event_rate_per_second: 0, event_limits: '' },
+    },
+  });
   try {
     const users = [];
     for (let i = 0; i < 2 * N; i += 20)
@@ -69,7 +78,7 @@ async function main() {
     await Promise.all(loops);
 
     latencies.sort((x, y) => x - y);
-    console.log(`chat send_message -> receive_message, SQLite, ${N} concurrent direct conversations, ${elapsed.toFixed(1)} s:`);
+    console.log(`chat send_message -> receive_message, SQLite synchronous=${opts.synchronous}, ${N} concurrent direct conversations, ${elapsed.toFixed(1)} s (data in ${server.dataDir}):`);
     console.log(`  messages/s: ${(count / elapsed).toFixed(0)}`);
     console.log(`  latency ms: p50 ${percentile(latencies, 50).toFixed(2)}  p90 ${percentile(latencies, 90).toFixed(2)}  p99 ${percentile(latencies, 99).toFixed(2)}  max ${latencies.at(-1).toFixed(2)}`);
   } finally {

@@ -22,18 +22,52 @@ const std::vector<KeyInfo>& known_keys() {
         {"server", "debug", "",
          "Components that write debug lines, comma separated: http, realtime, auth, store (or all)."},
         // [http]
-        {"http", "body_limit_bytes", "209715200",
-         "Largest request body accepted, realtime long-polling posts included; larger ones get 413."},
+        {"http", "body_limit_bytes", "65536",
+         "Largest request body of every route but the uploads (JSON bodies, unknown paths, requests\n"
+         "without a token); larger ones get 413 before they are read."},
+        {"http", "upload_body_limit_bytes", "52428800",
+         "Largest body of an upload route (a group photo, an application icon). Only a request whose\n"
+         "head carries a valid session token gets this far; the body is written to DATA/tmp as it\n"
+         "arrives, never held in memory while it is being received."},
         {"http", "header_timeout_seconds", "30", "Time allowed to send a request's head."},
-        {"http", "body_timeout_seconds", "300", "Time allowed to send a whole request body."},
+        {"http", "body_timeout_seconds", "30",
+         "Time allowed to send a whole request body, counted from the end of its head. A deadline: a\n"
+         "client that sends slowly cannot stretch it."},
+        {"http", "upload_min_bytes_per_second", "65536",
+         "Uploads get body_timeout_seconds plus their length at this rate (fixed when the head arrives)."},
         {"http", "idle_timeout_seconds", "75", "An idle keep-alive connection is closed after this time."},
+        {"http", "max_connections", "0",
+         "Open connections (HTTP and realtime) at most; past it a new connection is answered 503\n"
+         "\"SERVER_FULL\" and closed. 0 = the process's open-file limit (ulimit -n) minus reserved_fds."},
+        {"http", "reserved_fds", "128",
+         "File descriptors kept for everything but connections (database, uploads, mail, refusals)\n"
+         "when max_connections is 0. Each connection uses one descriptor."},
         // [realtime]
         {"realtime", "ping_interval_ms", "25000", "Interval between heartbeats on realtime connections."},
         {"realtime", "ping_timeout_ms", "20000", "A connection that does not answer a heartbeat within this time is closed."},
         {"realtime", "max_payload_bytes", "200000000",
-         "Largest realtime message (the default admits an album of 10 files of 15 MB with its encoding)."},
+         "Largest realtime message once the connection has authenticated (the default admits an album\n"
+         "of 10 files of 15 MB with its encoding)."},
+        {"realtime", "unauthenticated_max_payload_bytes", "65536",
+         "Largest realtime message of a connection that has not authenticated yet."},
+        {"realtime", "max_buffered_bytes", "8388608",
+         "Output waiting for one slow client above this must drain: a connection whose queue stays\n"
+         "above it and takes nothing for stall_timeout_ms is closed, and one whose queue passes it by\n"
+         "more than max_payload_bytes is closed at once."},
+        {"realtime", "stall_timeout_ms", "10000", "See max_buffered_bytes."},
+        {"realtime", "event_rate_per_second", "20",
+         "Client events per second per connection, for events without a limit in event_limits (they\n"
+         "share this one). Events over a limit are dropped without an answer. 0 = no limit."},
+        {"realtime", "event_burst", "100", "Events accepted at once after a quiet time, on top of the rate."},
+        {"realtime", "event_limits", "send_message=10/30, send_media_relay=2/20, send_reaction=5/20",
+         "Limits of single events, as event=rate/burst, comma separated."},
+        {"realtime", "dropped_events_before_close", "300",
+         "A connection that had this many events dropped within a minute is closed. 0 = never."},
         // [database]
         {"database", "url", "", "Database address; empty = sqlite:DATA/zephyrnest.db inside the data folder."},
+        {"database", "sqlite_synchronous", "full",
+         "SQLite's synchronous mode: full = every confirmed change is on disk (it survives a power\n"
+         "loss); normal = it survives a crash of the server, but a power loss may undo the last ones."},
         // [auth]
         {"auth", "token_secret", "",
          "Key that signs session tokens. Empty = a random key generated on first start into\n"

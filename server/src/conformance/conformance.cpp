@@ -20,13 +20,23 @@ constexpr auto ping_timeout = std::chrono::milliseconds(200);
 constexpr std::size_t max_payload = 1000000;
 
 int usage() {
-    std::fprintf(stderr, "usage: zephyrnest-server conformance --port PORT [--host ADDRESS] [--engine-only]\n");
+    std::fprintf(stderr, "usage: zephyrnest-server conformance --port PORT [--host ADDRESS] [--engine-only]\n"
+                         "       [--max-buffered BYTES] [--stall-timeout-ms MS] [--ping-interval-ms MS]\n");
     return 2;
 }
 
-void mount_engine_echo(http::HttpServer& server) {
+// Output limits of the engine (tests of slow readers); defaults of eio::Options otherwise.
+struct OutputLimits {
+    std::size_t max_buffered = eio::Options{}.max_buffered;
+    std::chrono::milliseconds stall_timeout = eio::Options{}.stall_timeout;
+    std::chrono::milliseconds ping_interval = zn::ping_interval;
+};
+
+void mount_engine_echo(http::HttpServer& server, const OutputLimits& limits) {
     eio::Options o;
-    o.ping_interval = ping_interval;
+    o.max_buffered = limits.max_buffered;
+    o.stall_timeout = limits.stall_timeout;
+    o.ping_interval = limits.ping_interval;
     o.ping_timeout = ping_timeout;
     o.max_payload = max_payload;
     auto engine = eio::Server::create(server.contexts(), o);
@@ -62,9 +72,17 @@ int conformance_main(int argc, char** argv) {
     std::string host = "127.0.0.1";
     long port = -1;
     bool engine_only = false;
+    OutputLimits limits;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--port" && i + 1 < argc) {
+        if ((arg == "--max-buffered" || arg == "--stall-timeout-ms" || arg == "--ping-interval-ms") && i + 1 < argc) {
+            char* end = nullptr;
+            const long long v = std::strtoll(argv[++i], &end, 10);
+            if (*end != '\0' || v <= 0) return usage();
+            if (arg == "--max-buffered") limits.max_buffered = std::size_t(v);
+            else if (arg == "--stall-timeout-ms") limits.stall_timeout = std::chrono::milliseconds(v);
+            else limits.ping_interval = std::chrono::milliseconds(v);
+        } else if (arg == "--port" && i + 1 < argc) {
             char* end = nullptr;
             port = std::strtol(argv[++i], &end, 10);
             if (*end != '\0') return usage();
@@ -87,14 +105,17 @@ int conformance_main(int argc, char** argv) {
         http::HttpServer server(options, router);
         std::unique_ptr<sio::Server> io;
         if (engine_only) {
-            mount_engine_echo(server);
+            mount_engine_echo(server, limits);
         } else {
             sio::Options o;
             o.path = "/socket.io/";
-            o.ping_interval = ping_interval;
+            o.ping_interval = limits.ping_interval;
             o.ping_timeout = ping_timeout;
             o.connect_timeout = std::chrono::milliseconds(1000);
             o.max_payload = max_payload;
+            o.max_buffered = limits.max_buffered;
+            o.stall_timeout = limits.stall_timeout;
+            o.event_limits.fallback = {0, 0};  // the reference server has no rate limits
             io = std::make_unique<sio::Server>(server, o);
             serve_socketio(*io);
         }

@@ -45,6 +45,11 @@ public:
     // Same as send(), but only valid when already running on executor() (a broadcast posts one
     // handler per shard that hands the frames to each of its connections this way).
     virtual void send_local(const std::vector<Frame>& frames) = 0;
+    // Sets the largest message accepted from the client from now on (at most the engine's
+    // max_payload). Only on executor().
+    virtual void set_max_payload(std::size_t bytes) = 0;
+    // The largest message accepted right now (any thread).
+    virtual std::size_t max_payload() const = 0;
     // Flushes what is queued, then closes.
     virtual void close(std::string reason) = 0;
 

@@ -3,6 +3,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -36,7 +37,7 @@ asio::ip::tcp::socket take_socket(beast::tcp_stream& stream, const asio::any_io_
     return moved;
 }
 
-void reject_upgrade(beast::tcp_stream stream, RequestError error, unsigned version) {
+void reject_upgrade(beast::tcp_stream stream, RequestError error, unsigned version, http::ConnectionSlot slot) {
     const http::Response r = error_response(error);
     auto res = std::make_shared<bhttp::response<bhttp::string_body>>(static_cast<bhttp::status>(r.status), version);
     for (const auto& [k, v] : r.headers) res->set(k, v);
@@ -44,7 +45,7 @@ void reject_upgrade(beast::tcp_stream stream, RequestError error, unsigned versi
     res->keep_alive(false);
     res->prepare_payload();
     auto s = std::make_shared<beast::tcp_stream>(std::move(stream));
-    bhttp::async_write(*s, *res, [s, res](beast::error_code, std::size_t) {
+    bhttp::async_write(*s, *res, [s, res, slot = std::move(slot)](beast::error_code, std::size_t) {
         beast::error_code ec;
         s->socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
         s->close();
@@ -92,6 +93,13 @@ public:
         sessions_.erase(sid);
     }
 
+    std::size_t body_limit(std::string_view target) const override {
+        const auto sid = sid_of(target);
+        if (auto session = sid.empty() ? nullptr : find(sid)) return session->max_payload();
+        return options_.initial_max_payload ? std::min(options_.initial_max_payload, options_.max_payload)
+                                            : options_.max_payload;
+    }
+
     void handle(http::Request req, http::Respond respond) override {
         RequestCheck check;
         if (auto e = check_request(req, false, check)) return respond(error_response(*e));
@@ -106,22 +114,40 @@ public:
         respond(error_response(RequestError::bad_request));
     }
 
-    void upgrade(http::Request req, beast::tcp_stream stream, RawRequest raw) override {
+    void upgrade(http::Request req, beast::tcp_stream stream, RawRequest raw, http::ConnectionSlot slot) override {
         RequestCheck check;
-        if (auto e = check_request(req, true, check)) return reject_upgrade(std::move(stream), *e, raw.version());
+        if (auto e = check_request(req, true, check))
+            return reject_upgrade(std::move(stream), *e, raw.version(), std::move(slot));
         if (!check.sid) {
             auto session = create(info_of(req), shard_of(stream.get_executor()));
             auto socket = take_socket(stream, session->executor());
-            return session->start_websocket(std::move(socket), std::move(raw));
+            return session->start_websocket(std::move(socket), std::move(raw), std::move(slot));
         }
         auto session = find(*check.sid);
-        if (!session) return reject_upgrade(std::move(stream), RequestError::unknown_sid, raw.version());
-        if (!options_.allow_upgrades) return reject_upgrade(std::move(stream), RequestError::bad_request, raw.version());
+        if (!session)
+            return reject_upgrade(std::move(stream), RequestError::unknown_sid, raw.version(), std::move(slot));
+        if (!options_.allow_upgrades)
+            return reject_upgrade(std::move(stream), RequestError::bad_request, raw.version(), std::move(slot));
         auto socket = take_socket(stream, session->executor());
-        session->handle_upgrade(std::move(socket), std::move(raw));
+        session->handle_upgrade(std::move(socket), std::move(raw), std::move(slot));
     }
 
 private:
+    // The "sid" query parameter of a request target ("" when absent); ids need no decoding.
+    static std::string_view sid_of(std::string_view target) {
+        const auto q = target.find('?');
+        if (q == std::string_view::npos) return {};
+        std::string_view query = target.substr(q + 1);
+        while (!query.empty()) {
+            const auto amp = query.find('&');
+            const std::string_view param = query.substr(0, amp);
+            if (param.substr(0, 4) == "sid=") return param.substr(4);
+            if (amp == std::string_view::npos) break;
+            query.remove_prefix(amp + 1);
+        }
+        return {};
+    }
+
     // The shard whose context runs `executor` (the first one when none does).
     unsigned shard_of(const asio::any_io_executor& executor) const {
         for (unsigned i = 0; i < contexts_.size(); ++i)

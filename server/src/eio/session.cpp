@@ -5,7 +5,6 @@
 #include <boost/json/serialize.hpp>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "eio/base64.hpp"
 
@@ -34,10 +33,19 @@ Session::Session(asio::any_io_executor executor, unsigned shard, std::string id,
                  const Options& options, std::weak_ptr<SessionTable> table,
                  std::function<void(const std::shared_ptr<Connection>&)> on_open)
     : strand_(std::move(executor)), shard_(shard), id_(std::move(id)), info_(std::move(info)), options_(options),
-      table_(std::move(table)), on_open_(std::move(on_open)), ping_timer_(strand_), upgrade_timer_(strand_) {}
+      table_(std::move(table)), on_open_(std::move(on_open)), ping_timer_(strand_), upgrade_timer_(strand_),
+      stall_timer_(strand_),
+      max_payload_(options.initial_max_payload ? std::min(options.initial_max_payload, options.max_payload)
+                                                : options.max_payload) {}
+
+void Session::set_max_payload(std::size_t bytes) {
+    max_payload_ = std::min(bytes, options_.max_payload);
+    if (ws_) ws_->set_max_message(max_payload_);
+    if (probe_) probe_->set_max_message(max_payload_);
+}
 
 void Session::debug(const char* what) const {
-    if (options_.log_debug) std::fprintf(stderr, "[engine] %s: %s\n", id_.c_str(), what);
+    if (options_.log.debugging()) options_.log.write_debug("[engine] " + id_ + ": " + what);
 }
 
 std::string Session::open_packet(bool upgrades) const {
@@ -63,10 +71,11 @@ void Session::start_polling(http::Respond respond) {
     });
 }
 
-void Session::start_websocket(asio::ip::tcp::socket socket, RawRequest request) {
-    asio::post(strand_, [self = shared_from_this(), s = std::move(socket), r = std::move(request)]() mutable {
+void Session::start_websocket(asio::ip::tcp::socket socket, RawRequest request, http::ConnectionSlot slot) {
+    asio::post(strand_, [self = shared_from_this(), s = std::move(socket), r = std::move(request),
+                         slot = std::move(slot)]() mutable {
         self->transport_ = Transport::websocket;
-        self->accept_ws(std::move(s), std::move(r), false);
+        self->accept_ws(std::move(s), std::move(r), false, std::move(slot));
     });
 }
 
@@ -94,6 +103,10 @@ void Session::handle_post(std::string body, http::Respond respond) {
     asio::post(strand_, [self = shared_from_this(), body = std::move(body), respond = std::move(respond)]() mutable {
         if (self->closed_) return respond(error_response(RequestError::unknown_sid));
         if (self->transport_ != Transport::polling) return respond(error_response(RequestError::bad_request));
+        if (body.size() > self->max_payload_) {
+            respond(error_response(RequestError::bad_request));
+            return self->close_now("transport error", CloseKind::error);
+        }
         auto packets = decode_payload(body);
         if (!packets) {
             respond(error_response(RequestError::bad_request));
@@ -110,21 +123,36 @@ void Session::handle_post(std::string body, http::Respond respond) {
     });
 }
 
-void Session::handle_upgrade(asio::ip::tcp::socket socket, RawRequest request) {
-    asio::post(strand_, [self = shared_from_this(), s = std::move(socket), r = std::move(request)]() mutable {
+void Session::handle_upgrade(asio::ip::tcp::socket socket, RawRequest request, http::ConnectionSlot slot) {
+    asio::post(strand_, [self = shared_from_this(), s = std::move(socket), r = std::move(request),
+                         slot = std::move(slot)]() mutable {
         if (self->closed_ || self->transport_ != Transport::polling || self->probe_) {
-            // Already upgraded, closing, or a second probe: refuse the new connection.
-            beast::error_code ec;
-            s.close(ec);
-            return;
+            // Already upgraded, closing, or a second probe: complete this WebSocket's handshake,
+            // then close it at once; the session's own transport is left as it is.
+            return refuse_ws(std::move(s), r, self->options_, std::move(slot));
         }
-        self->accept_ws(std::move(s), std::move(r), true);
+        self->accept_ws(std::move(s), std::move(r), true, std::move(slot));
     });
 }
 
 // ---- WebSocket -------------------------------------------------------------------------------
 
-void Session::accept_ws(asio::ip::tcp::socket socket, RawRequest request, bool probe) {
+void Session::refuse_ws(asio::ip::tcp::socket socket, const RawRequest& request, const Options& options,
+                        http::ConnectionSlot slot) {
+    auto answer = WsTransport::handshake_response(request);
+    if (!answer) {
+        beast::error_code ec;
+        socket.close(ec);
+        return;
+    }
+    // The transport keeps itself alive until the close handshake ends (or its linger expires).
+    auto ws = std::make_shared<WsTransport>(std::move(socket), options.max_payload);
+    ws->slot = std::move(slot);
+    ws->start(std::move(*answer));
+    ws->close(1000);
+}
+
+void Session::accept_ws(asio::ip::tcp::socket socket, RawRequest request, bool probe, http::ConnectionSlot slot) {
     auto answer = WsTransport::handshake_response(request);
     if (!answer) {
         boost::system::error_code ec;
@@ -132,7 +160,8 @@ void Session::accept_ws(asio::ip::tcp::socket socket, RawRequest request, bool p
         if (!probe) close_now("transport error", CloseKind::error);
         return;
     }
-    auto ws = std::make_shared<WsTransport>(std::move(socket), options_.max_payload);
+    auto ws = std::make_shared<WsTransport>(std::move(socket), max_payload_);
+    ws->slot = std::move(slot);
     std::weak_ptr<WsTransport> weak_ws = ws;
     ws->on_message = [self = shared_from_this(), weak_ws](std::string data, bool binary) {
         if (auto ws = weak_ws.lock()) self->on_ws_frame(ws, std::move(data), binary);
@@ -251,18 +280,50 @@ void Session::send_local(const std::vector<Frame>& frames) {
 void Session::enqueue(const std::vector<Frame>& frames) {
     if (transport_ == Transport::websocket) {
         ws_enqueue(ws_, frames);
-        if (ws_->pending_bytes() <= options_.max_buffered) return;
     } else {
         queued_bytes_ += bytes_of(frames);
-        if (queued_bytes_ <= options_.max_buffered) {
-            queue_.insert(queue_.end(), frames.begin(), frames.end());
-            return flush_poll();
-        }
-        queue_.clear();
-        queued_bytes_ = 0;
+        queue_.insert(queue_.end(), frames.begin(), frames.end());
+        flush_poll();
     }
+    const std::size_t queued = queued_output();
+    if (queued <= options_.max_buffered) return;
+    if (queued - options_.max_buffered <= options_.max_payload) return watch_stall();
     debug("output buffer full");
+    drop_output();
+}
+
+// Closes the session without delivering what is queued for it.
+void Session::drop_output() {
+    queue_.clear();
+    queued_bytes_ = 0;
+    if (transport_ == Transport::websocket && ws_) ws_->abort();
     close_now("transport error", CloseKind::error);
+}
+
+std::size_t Session::queued_output() const {
+    return transport_ == Transport::websocket ? (ws_ ? ws_->pending_bytes() : 0) : queued_bytes_;
+}
+
+std::uint64_t Session::output_progress() const {
+    return transport_ == Transport::websocket ? (ws_ ? ws_->written_bytes() : 0) : polls_answered_;
+}
+
+// Closes the connection when its queue stays above max_buffered without any progress for
+// stall_timeout: the client has stopped reading.
+void Session::watch_stall() {
+    if (stall_watched_ || closed_) return;
+    stall_watched_ = true;
+    stall_timer_.expires_after(options_.stall_timeout);
+    stall_timer_.async_wait([self = shared_from_this(), progress = output_progress(),
+                             transport = transport_](beast::error_code ec) {
+        self->stall_watched_ = false;
+        if (ec || self->closed_ || self->queued_output() <= self->options_.max_buffered) return;
+        if (self->transport_ == transport && self->output_progress() == progress) {
+            self->debug("output stalled");
+            return self->drop_output();
+        }
+        self->watch_stall();
+    });
 }
 
 void Session::flush_poll() {
@@ -284,6 +345,7 @@ void Session::flush_poll() {
     }
     queue_.clear();
     queued_bytes_ = 0;
+    ++polls_answered_;
     respond_poll(std::move(body));
 }
 
@@ -331,6 +393,7 @@ void Session::close_now(const std::string& reason, CloseKind kind) {
     ping_timer_.cancel();
     if (probe_) drop_probe();
     upgrade_timer_.cancel();
+    stall_timer_.cancel();
     auto on_close = std::move(on_close_);
     on_close_ = nullptr;
     on_message_ = nullptr;
@@ -367,6 +430,7 @@ void Session::abandon() {
     probe_.reset();
     ping_timer_.cancel();
     upgrade_timer_.cancel();
+    stall_timer_.cancel();
 }
 
 void Session::finalize() {

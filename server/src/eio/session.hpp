@@ -6,6 +6,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <atomic>
 #include <optional>
 
 #include "eio/connection.hpp"
@@ -40,22 +41,26 @@ public:
     void send_local(const std::vector<Frame>& frames) override;
     using Connection::send;
     void close(std::string reason) override;
+    void set_max_payload(std::size_t bytes) override;
+    std::size_t max_payload() const override { return max_payload_; }
     void on_message(std::function<void(std::string_view, bool)> fn) override { on_message_ = std::move(fn); }
     void on_close(std::function<void(const std::string&)> fn) override { on_close_ = std::move(fn); }
 
     // Entry points used by the server; each hops onto the strand.
     void start_polling(http::Respond respond);
-    void start_websocket(boost::asio::ip::tcp::socket socket, RawRequest request);
+    void start_websocket(boost::asio::ip::tcp::socket socket, RawRequest request, http::ConnectionSlot slot);
     void handle_poll(http::Respond respond);
     void handle_post(std::string body, http::Respond respond);
-    void handle_upgrade(boost::asio::ip::tcp::socket socket, RawRequest request);
+    void handle_upgrade(boost::asio::ip::tcp::socket socket, RawRequest request, http::ConnectionSlot slot);
     // Drops everything at once, without callbacks. Only once no thread runs the I/O context.
     void abandon();
 
 private:
     using WsPtr = std::shared_ptr<WsTransport>;
 
-    void accept_ws(boost::asio::ip::tcp::socket socket, RawRequest request, bool probe);
+    void accept_ws(boost::asio::ip::tcp::socket socket, RawRequest request, bool probe, http::ConnectionSlot slot);
+    static void refuse_ws(boost::asio::ip::tcp::socket socket, const RawRequest& request, const Options& options,
+                          http::ConnectionSlot slot);
     void on_ws_frame(const WsPtr& ws, std::string data, bool binary);
     void on_probe_frame(const WsPtr& ws, const Packet& p);
     void ws_enqueue(const WsPtr& ws, const std::vector<Frame>& frames);
@@ -66,6 +71,10 @@ private:
     void enqueue(const std::vector<Frame>& frames);
     void flush_poll();
     void respond_poll(std::string body);
+    std::size_t queued_output() const;
+    std::uint64_t output_progress() const;
+    void watch_stall();
+    void drop_output();
     void schedule_ping();
     void on_ping_timer();
     // graceful: the server asked to close (queued packets are still delivered); error: a broken
@@ -99,6 +108,10 @@ private:
     bool awaiting_pong_ = false;
     boost::asio::steady_timer ping_timer_;
     boost::asio::steady_timer upgrade_timer_;
+    boost::asio::steady_timer stall_timer_;
+    bool stall_watched_ = false;
+    std::uint64_t polls_answered_ = 0;
+    std::atomic<std::size_t> max_payload_;
 };
 
 }  // namespace zn::eio

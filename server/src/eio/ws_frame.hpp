@@ -39,6 +39,8 @@ public:
     void feed(std::string_view bytes) { buffer_.append(bytes); }
     Event next();
     std::size_t buffered() const { return buffer_.size() - offset_; }
+    // Changes the largest message accepted from now on.
+    void set_max_message(std::size_t max_message) { max_message_ = max_message; }
 
 private:
     Event fail(std::uint16_t code);

@@ -73,6 +73,12 @@ void WsTransport::close(std::uint16_t code) {
     });
 }
 
+void WsTransport::abort() {
+    on_message = nullptr;
+    finish(false);
+    end_socket();
+}
+
 // Waits until the socket is readable, then reads what is there into a buffer shared by the
 // thread: an idle connection holds no read buffer of its own.
 void WsTransport::read() {
@@ -150,7 +156,8 @@ void WsTransport::write_batch() {
         buffers_.emplace_back(item.data->data(), item.data->size());
     }
     in_flight_ = count;
-    asio::async_write(socket_, buffers_, [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
+    asio::async_write(socket_, buffers_, [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
+        self->written_bytes_ += n;
         for (std::size_t i = 0; i < self->in_flight_; ++i) {
             auto& item = self->out_[self->head_ + i];
             self->pending_bytes_ -= std::min(self->pending_bytes_, item.data->size());
@@ -182,6 +189,7 @@ void WsTransport::end_socket() {
     if (socket_ended_) return;
     socket_ended_ = true;
     linger_.cancel();
+    slot.reset();
     boost::system::error_code ec;
     socket_.close(ec);
     finish(true);

@@ -33,14 +33,21 @@ public:
     // the client closed or went away; else a protocol error or a failed write).
     std::function<void(std::string data, bool binary)> on_message;
     std::function<void(bool peer_closed)> on_closed;
+    // Released with the transport (the server's count of open connections).
+    std::shared_ptr<void> slot;
 
     // Sends the handshake answer and starts reading.
     void start(std::string handshake_answer);
     void send(const std::vector<Frame>& frames);
     // Sends a close frame after what is queued, then ends the connection.
     void close(std::uint16_t code = 1000);
+    // Ends the connection at once, dropping what is queued (a peer that stopped reading).
+    void abort();
     // Bytes queued and not yet written.
     std::size_t pending_bytes() const { return pending_bytes_; }
+    // Bytes written so far (grows while the peer reads).
+    std::uint64_t written_bytes() const { return written_bytes_; }
+    void set_max_message(std::size_t max_message) { reader_.set_max_message(max_message); }
     bool is_open() const { return !closed_; }
 
 private:
@@ -65,6 +72,7 @@ private:
     std::vector<std::array<std::uint8_t, 10>> headers_;
     std::vector<boost::asio::const_buffer> buffers_;
     std::size_t pending_bytes_ = 0;
+    std::uint64_t written_bytes_ = 0;
     bool closing_ = false;  // close frame queued: nothing more is sent
     bool closed_ = false;   // on_closed was called
     bool socket_ended_ = false;

@@ -4,7 +4,6 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -21,6 +20,7 @@ struct BlockingPool::Impl {
     std::size_t jobs = 0;
     bool closed = false;
     std::once_flag joined;
+    LogSink log;
 
     void finished() {
         std::lock_guard lock(mutex);
@@ -28,9 +28,10 @@ struct BlockingPool::Impl {
     }
 };
 
-BlockingPool::BlockingPool(unsigned threads, std::size_t max_jobs) {
+BlockingPool::BlockingPool(unsigned threads, std::size_t max_jobs, LogSink log) {
     if (threads == 0) throw std::invalid_argument("a blocking pool needs at least one thread");
     impl_ = std::make_unique<Impl>(threads, std::max<std::size_t>(1, max_jobs));
+    impl_->log = std::move(log);
 }
 
 BlockingPool::~BlockingPool() { shutdown(); }
@@ -43,9 +44,9 @@ bool BlockingPool::try_submit(std::function<void()> job) {
         try {
             job();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "[http] blocking job failed: %s\n", e.what());
+            impl->log.write_error(std::string("[http] blocking job failed: ") + e.what());
         } catch (...) {
-            std::fprintf(stderr, "[http] blocking job failed\n");
+            impl->log.write_error("[http] blocking job failed");
         }
         impl->finished();
     });

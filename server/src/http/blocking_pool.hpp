@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 
+#include "http/log_sink.hpp"
+
 namespace zn::http {
 
 class BlockingPool {
 public:
     // `threads` >= 1; `max_jobs` >= 1 is the limit of accepted jobs not yet finished (running ones included).
-    BlockingPool(unsigned threads, std::size_t max_jobs);
+    BlockingPool(unsigned threads, std::size_t max_jobs, LogSink log = {});
     ~BlockingPool();  // shutdown()
     BlockingPool(const BlockingPool&) = delete;
     BlockingPool& operator=(const BlockingPool&) = delete;

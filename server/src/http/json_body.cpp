@@ -8,11 +8,12 @@
 namespace zn::http {
 
 boost::json::value parse_json_body(const Request& req) {
-    const bool blank = std::all_of(req.body.begin(), req.body.end(),
-                                   [](unsigned char c) { return std::isspace(c) != 0; });
+    const std::string loaded = req.body_file ? req.load_body() : std::string();
+    const std::string& body = req.body_file ? loaded : req.body;
+    const bool blank = std::all_of(body.begin(), body.end(), [](unsigned char c) { return std::isspace(c) != 0; });
     if (blank) return boost::json::object();
     boost::system::error_code ec;
-    boost::json::value v = boost::json::parse(req.body, ec);
+    boost::json::value v = boost::json::parse(body, ec);
     if (ec) throw Error(400, "El cuerpo de la petición no es JSON válido: " + ec.message(), "INVALID_JSON");
     return v;
 }

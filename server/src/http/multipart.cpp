@@ -130,6 +130,7 @@ Form parse_form(const Request& req) {
     const auto type = req.header("content-type");
     const auto boundary = type ? form_boundary(*type) : std::nullopt;
     if (!boundary) throw Error(400, "Se esperaba un formulario multipart/form-data.", "INVALID_FORM");
+    if (req.body_file) return parse_multipart(req.load_body(), *boundary);
     return parse_multipart(req.body, *boundary);
 }
 

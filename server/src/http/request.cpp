@@ -2,9 +2,20 @@
 
 #include <boost/beast/core/string.hpp>
 
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
 
 namespace zn::http {
 using boost::beast::iequals;
+
+std::string Request::load_body() const {
+    if (!body_file) return body;
+    std::ifstream in(*body_file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the uploaded body " + body_file->string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::optional<std::string_view> Request::header(std::string_view name) const {
     for (const auto& [k, v] : headers)

@@ -21,6 +21,8 @@ struct Response {
     std::string body;
     // When set, the body is streamed from this file instead of `body` (static files).
     std::optional<std::filesystem::path> file;
+    // Why a handler failed (a 500): logged by the router, never sent.
+    std::string failure;
 
     // Sets (replaces) a header.
     Response& set_header(std::string name, std::string value);

@@ -1,7 +1,6 @@
 #include "http/router.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -63,8 +62,9 @@ Response guarded(Request& req, F&& f) {
     } catch (const Error& e) {
         return json_error(e.status, e.what(), e.code, e.extra);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "[http] %s %s failed: %s\n", req.method.c_str(), req.path.c_str(), e.what());
-        return json_error(500, "Error interno del servidor", "INTERNAL");
+        Response r = json_error(500, "Error interno del servidor", "INTERNAL");
+        r.failure = "[http] " + req.method + " " + req.path + " failed: " + e.what();
+        return r;
     }
 }
 
@@ -85,12 +85,15 @@ struct Router::Impl {
     std::vector<Route> routes;
     std::vector<Middleware> middlewares;
     std::vector<std::string> blocking_methods;  // methods of the blocking routes: others skip the lookup
+    LogSink log;
 };
 
 Router::Router() : impl_(std::make_unique<Impl>()) {}
 Router::~Router() = default;
 
 void Router::add(std::string method, std::string pattern, Handler handler, RouteOptions options) {
+    if (options.upload && options.head_guards.empty())
+        throw std::invalid_argument("an upload route needs head guards: " + pattern);
     if (pattern.empty() || pattern.front() != '/')
         throw std::invalid_argument("route pattern must start with '/': " + pattern);
     Route r;
@@ -111,14 +114,16 @@ void Router::add(std::string method, std::string pattern, Handler handler, Route
     r.method = std::move(method);
     r.pattern = std::move(pattern);
     r.handler = std::move(handler);
-    r.options = options;
-    if (options.blocking && std::find(impl_->blocking_methods.begin(), impl_->blocking_methods.end(), r.method) ==
+    r.options = std::move(options);
+    if (r.options.blocking && std::find(impl_->blocking_methods.begin(), impl_->blocking_methods.end(), r.method) ==
                                 impl_->blocking_methods.end())
         impl_->blocking_methods.push_back(r.method);
     impl_->routes.push_back(std::move(r));
 }
 
 void Router::use(Middleware middleware) { impl_->middlewares.push_back(std::move(middleware)); }
+
+void Router::set_log(LogSink log) { impl_->log = std::move(log); }
 
 namespace {
 // The route for the request: literal segments win over parameters (longest literal prefix).
@@ -167,6 +172,32 @@ bool Router::blocking(const Request& req) const {
     return r && r->options.blocking;
 }
 
+const RouteOptions* Router::options_for(const Request& req) const {
+    bool path_known = false;
+    const Route* r = select_route(impl_->routes, req, split_path(req.path), path_known);
+    return r ? &r->options : nullptr;
+}
+
+std::optional<Response> Router::check_head(Request& head) const {
+    const auto parts = split_path(head.path);
+    bool path_known = false;
+    const Route* r = select_route(impl_->routes, head, parts, path_known);
+    if (!r || r->options.head_guards.empty()) return std::nullopt;
+    r->matches(parts, &head.params);
+    for (const auto& guard : r->options.head_guards) {
+        bool passed = false;
+        Response answer = guarded(head, [&] {
+            return guard(head, [&passed](Request&) {
+                passed = true;
+                return Response{};
+            });
+        });
+        if (!answer.failure.empty()) impl_->log.write_error(answer.failure);
+        if (!passed) return answer;
+    }
+    return std::nullopt;
+}
+
 std::optional<Response> Router::dispatch_known(Request& req) const {
     const auto parts = split_path(req.path);
     bool path_known = false;
@@ -176,7 +207,12 @@ std::optional<Response> Router::dispatch_known(Request& req) const {
         return std::nullopt;
     }
     r->matches(parts, &req.params);
-    return run_middlewares(impl_->middlewares, 0, r->handler, req);
+    Response answer = run_middlewares(impl_->middlewares, 0, r->handler, req);
+    if (!answer.failure.empty()) {
+        impl_->log.write_error(answer.failure);
+        answer.failure.clear();
+    }
+    return answer;
 }
 
 Response Router::dispatch(Request& req) const {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "http/log_sink.hpp"
 #include "http/request.hpp"
 #include "http/response.hpp"
 
@@ -30,6 +31,14 @@ Handler chain(std::vector<Middleware> middlewares, Handler handler);
 struct RouteOptions {
     // The handler blocks for a long time (e.g. hashes a password): keep it off the I/O threads.
     bool blocking = false;
+    // The route takes uploads: bodies up to the server's upload limit (every other route takes the
+    // small limit), written to a file as they arrive (Request::body_file) and read only after
+    // `head_guards` accepted the request's head. An upload route must have head guards (who may
+    // upload is decided before a byte of the body is taken).
+    bool upload = false;
+    // Middlewares run on the head (params filled, body empty) before the body is read; the first
+    // answer that is not a call of next() refuses the request. The handler's own chain still runs.
+    std::vector<Middleware> head_guards;
 };
 
 class Router {
@@ -41,6 +50,8 @@ public:
 
     // Registers a route. Throws std::invalid_argument for a malformed pattern or a duplicate.
     void add(std::string method, std::string pattern, Handler handler, RouteOptions options = {});
+    // Where failed handlers are logged (the HTTP server sets its own).
+    void set_log(LogSink log);
     // Adds a middleware that runs, in order of addition, before every matched route.
     void use(Middleware middleware);
 
@@ -49,6 +60,10 @@ public:
     Match match(Request& req) const;
     // True when the request's route was added as blocking (false for unknown paths).
     bool blocking(const Request& req) const;
+    // The options of the route the request selects, or nullptr (unknown path or method).
+    const RouteOptions* options_for(const Request& req) const;
+    // Runs the head guards of the request's route on its head: their refusal, or nullopt.
+    std::optional<Response> check_head(Request& head) const;
     // Runs the matched route through the middlewares. Unknown paths answer 404 and known
     // paths with another method 405, both as JSON errors.
     Response dispatch(Request& req) const;

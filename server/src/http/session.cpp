@@ -7,8 +7,10 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/url/parse.hpp>
 
-#include <cstdio>
+#include <atomic>
+#include <filesystem>
 #include <optional>
+#include <unistd.h>
 
 #include "http/site.hpp"
 
@@ -28,8 +30,8 @@ bool quiet_error(const beast::error_code& ec) {
            ec == asio::error::broken_pipe;
 }
 
-// Fills a Request from the parsed head and body; false when the target is not a valid path.
-bool to_request(bhttp::request<bhttp::string_body>& raw, const std::string& remote, Request& req) {
+// Fills a Request from a parsed head; false when the target is not a valid path.
+bool to_request_head(const bhttp::request_header<>& raw, const std::string& remote, Request& req) {
     req.method = std::string(raw.method_string());
     req.target = std::string(raw.target());
     auto url = boost::urls::parse_origin_form(req.target);
@@ -42,29 +44,61 @@ bool to_request(bhttp::request<bhttp::string_body>& raw, const std::string& remo
         for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         req.headers.emplace_back(std::move(name), std::string(f.value()));
     }
-    req.body = std::move(raw.body());
     req.remote_address = remote;
     return true;
 }
 
+bool to_request(bhttp::request<bhttp::string_body>& raw, const std::string& remote, Request& req) {
+    if (!to_request_head(raw.base(), remote, req)) return false;
+    req.body = std::move(raw.body());
+    return true;
+}
+
+// A new file name in `dir` for an upload body.
+std::filesystem::path spool_name(const std::filesystem::path& dir) {
+    static std::atomic<std::uint64_t> next{0};
+    const auto base = dir.empty() ? std::filesystem::temp_directory_path() : dir;
+    return base / ("upload-" + std::to_string(::getpid()) + "-" + std::to_string(next.fetch_add(1)) + ".part");
+}
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(asio::ip::tcp::socket socket, std::shared_ptr<const Site> site)
-        : stream_(std::move(socket)), site_(std::move(site)) {
+    Session(asio::ip::tcp::socket socket, std::shared_ptr<const Site> site, ConnectionSlot slot)
+        : stream_(std::move(socket)), site_(std::move(site)), slot_(std::move(slot)) {
         beast::error_code ec;
         auto ep = stream_.socket().remote_endpoint(ec);
         if (!ec) remote_ = ep.address().to_string();
     }
 
+    ~Session() { remove_spool(); }
+
     void run() {
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->do_read_header(); });
     }
 
+    void refuse_full() {
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            Response full = json_error(503, "El servidor está lleno. Inténtalo de nuevo en unos minutos.", "SERVER_FULL");
+            full.set_header("Retry-After", "10");
+            self->send_simple(std::move(full), false);
+        });
+    }
+
 private:
+    void remove_spool() {
+        if (spool_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove(spool_, ec);
+        spool_.clear();
+    }
+
     void do_read_header() {
+        remove_spool();
+        file_parser_.reset();
         parser_.emplace();
         parser_->header_limit(header_limit);
-        parser_->body_limit(site_->options.body_limit);
+        // The largest limit of any request: the route's own limit is applied once the head is read.
+        parser_->body_limit(site_->max_body_limit);
         stream_.expires_after(first_ ? site_->options.header_timeout : site_->options.idle_timeout);
         first_ = false;
         bhttp::async_read_header(stream_, buffer_, *parser_,
@@ -82,12 +116,36 @@ private:
             if (!realtime_) return send_simple(json_error(404, "Ruta no encontrada", "NOT_FOUND"), false);
             return hand_over_upgrade();
         }
-        const std::size_t limit = realtime_ ? realtime_->body_limit : site_->options.body_limit;
-        // The parser checked Content-Length against the general limit already; apply this one.
-        if (auto length = parser_->content_length(); length && *length > limit)
-            return fail_read(bhttp::error::body_limit);
+        std::size_t limit = site_->options.body_limit;
+        bool upload = false;
+        if (realtime_) {
+            limit = std::min(realtime_->body_limit, realtime_->endpoint->body_limit(target));
+        } else if (!parser_->is_done()) {
+            // Who may send a large body is decided on the head, before a byte of the body is read.
+            Request head;
+            if (!to_request_head(head_of(), remote_, head))
+                return send_simple(json_error(400, "Dirección de petición no válida", "BAD_REQUEST"), false);
+            const RouteOptions* route = site_->router->options_for(head);
+            if (route && route->upload) {
+                if (auto refusal = site_->router->check_head(head)) {
+                    cors_ = site_->cors.headers_for(head, false);
+                    return send_simple(std::move(*refusal), false);
+                }
+                limit = site_->options.upload_body_limit;
+                upload = true;
+            }
+        }
+        const auto length = parser_->content_length();
+        if (length && *length > limit) return fail_read(bhttp::error::body_limit);
         parser_->body_limit(limit);
         if (parser_->is_done()) return on_body({}, 0);  // no body: answer at once
+        auto deadline = site_->options.body_timeout;
+        if (upload) {
+            const std::size_t rate = std::max<std::size_t>(site_->options.upload_min_rate, 1);
+            deadline += std::chrono::seconds((length ? *length : limit) / rate);
+            if (!start_spool(limit)) return send_simple(json_error(500, "No se pudo guardar el archivo", "INTERNAL"), false);
+        }
+        body_deadline_ = deadline;
         if (auto expect = head[bhttp::field::expect]; beast::iequals(expect, "100-continue")) {
             auto cont = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, head.version());
             return bhttp::async_write(stream_, *cont,
@@ -99,8 +157,30 @@ private:
         do_read_body();
     }
 
+    const bhttp::request_header<>& head_of() const { return parser_->get().base(); }
+
+    // Switches to a parser that writes the body to a new file as it arrives.
+    bool start_spool(std::size_t limit) {
+        spool_ = spool_name(site_->options.spool_dir);
+        file_parser_.emplace(std::move(*parser_));
+        parser_.reset();
+        file_parser_->body_limit(limit);
+        beast::error_code ec;
+        file_parser_->get().body().open(spool_.c_str(), beast::file_mode::write_new, ec);
+        if (ec) {
+            site_->options.log.write_error("[http] cannot write an upload to " + spool_.string() + ": " + ec.message());
+            spool_.clear();
+            return false;
+        }
+        return true;
+    }
+
+    // Reads the body under one deadline, fixed here: a client that sends slowly cannot stretch it.
     void do_read_body() {
-        stream_.expires_after(site_->options.body_timeout);
+        stream_.expires_after(body_deadline_);
+        if (file_parser_)
+            return bhttp::async_read(stream_, buffer_, *file_parser_,
+                                     beast::bind_front_handler(&Session::on_body, shared_from_this()));
         bhttp::async_read(stream_, buffer_, *parser_,
                           beast::bind_front_handler(&Session::on_body, shared_from_this()));
     }
@@ -119,13 +199,24 @@ private:
     void on_body(beast::error_code ec, std::size_t) {
         if (ec) return fail_read(ec);
         stream_.expires_never();
-        keep_alive_ = parser_->get().keep_alive();
-        version_ = parser_->get().version();
-        auto raw = parser_->release();
-        parser_.reset();
         Request req;
-        if (!to_request(raw, remote_, req))
-            return send_simple(json_error(400, "Dirección de petición no válida", "BAD_REQUEST"), false);
+        bool valid = false;
+        if (file_parser_) {
+            keep_alive_ = file_parser_->get().keep_alive();
+            version_ = file_parser_->get().version();
+            auto raw = file_parser_->release();
+            file_parser_.reset();
+            raw.body().close();
+            valid = to_request_head(raw.base(), remote_, req);
+            req.body_file = spool_;
+        } else {
+            keep_alive_ = parser_->get().keep_alive();
+            version_ = parser_->get().version();
+            auto raw = parser_->release();
+            parser_.reset();
+            valid = to_request(raw, remote_, req);
+        }
+        if (!valid) return send_simple(json_error(400, "Dirección de petición no válida", "BAD_REQUEST"), false);
         head_only_ = req.method == "HEAD";
         if (auto range = req.header("range")) range_header_ = *range;
 
@@ -135,7 +226,7 @@ private:
             r.status = 204;
             return send(std::move(r));
         }
-        if (site_->options.log_requests) std::fprintf(stderr, "[http] %s %s\n", req.method.c_str(), req.path.c_str());
+        if (site_->options.log.debugging()) site_->options.log.write_debug("[http] " + req.method + " " + req.path);
         if (realtime_) {
             auto self = shared_from_this();
             realtime_->endpoint->handle(std::move(req), [self](Response r) {
@@ -156,7 +247,7 @@ private:
             try {
                 r = self->site_->answer(*req);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "[http] %s %s failed: %s\n", req->method.c_str(), req->path.c_str(), e.what());
+                self->site_->options.log.write_error("[http] " + req->method + " " + req->path + " failed: " + e.what());
                 r = json_error(500, "Error interno del servidor", "INTERNAL");
             }
             asio::post(ex, [self = std::move(self), r = std::move(r)]() mutable { self->send(std::move(r)); });
@@ -176,7 +267,7 @@ private:
             return send_simple(json_error(400, "Dirección de petición no válida", "BAD_REQUEST"), false);
         // Bytes already buffered past the head belong to the WebSocket; a client never sends
         // any before the handshake answer, so they are dropped.
-        realtime_->endpoint->upgrade(std::move(req), std::move(stream_), std::move(raw));
+        realtime_->endpoint->upgrade(std::move(req), std::move(stream_), std::move(raw), std::move(slot_));
     }
 
     template <class Body>
@@ -286,6 +377,7 @@ private:
     void send_simple(Response r, bool keep) {
         keep_alive_ = keep;
         parser_.reset();
+        file_parser_.reset();
         send(std::move(r));
     }
 
@@ -311,14 +403,18 @@ private:
     }
 
     void fail(beast::error_code ec, const char* what) {
-        if (!quiet_error(ec)) std::fprintf(stderr, "[http] %s: %s\n", what, ec.message().c_str());
+        if (!quiet_error(ec)) site_->options.log.write_error(std::string("[http] ") + what + ": " + ec.message());
         stream_.close();
     }
 
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::shared_ptr<const Site> site_;
+    ConnectionSlot slot_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+    std::optional<bhttp::request_parser<bhttp::file_body>> file_parser_;
+    std::filesystem::path spool_;  // the file of the current upload body
+    std::chrono::seconds body_deadline_{0};
     const RealtimeMount* realtime_ = nullptr;
     std::vector<std::pair<std::string, std::string>> cors_;
     std::string remote_;
@@ -332,8 +428,12 @@ private:
 
 }  // namespace
 
-void start_session(asio::ip::tcp::socket socket, std::shared_ptr<const Site> site) {
-    std::make_shared<Session>(std::move(socket), std::move(site))->run();
+void start_session(asio::ip::tcp::socket socket, std::shared_ptr<const Site> site, ConnectionSlot slot) {
+    std::make_shared<Session>(std::move(socket), std::move(site), std::move(slot))->run();
+}
+
+void refuse_session(asio::ip::tcp::socket socket, std::shared_ptr<const Site> site, ConnectionSlot slot) {
+    std::make_shared<Session>(std::move(socket), std::move(site), std::move(slot))->refuse_full();
 }
 
 }  // namespace zn::http

@@ -5,10 +5,15 @@
 
 #include <memory>
 
+#include "http/realtime_endpoint.hpp"
+
 namespace zn::http {
 
 struct Site;
 
-void start_session(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Site> site);
+// Serves the connection; `slot` counts it against the connection cap while it is open.
+void start_session(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Site> site, ConnectionSlot slot);
+// Answers the connection 503 "SERVER_FULL" at once and closes it (the cap is reached).
+void refuse_session(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Site> site, ConnectionSlot slot);
 
 }  // namespace zn::http

@@ -4,6 +4,11 @@
 
 namespace zn::http {
 
+ConnectionSlot Site::take_slot() {
+    connections->fetch_add(1, std::memory_order_relaxed);
+    return ConnectionSlot(nullptr, [count = connections](void*) { count->fetch_sub(1, std::memory_order_relaxed); });
+}
+
 const RealtimeMount* Site::realtime_for(std::string_view path) const {
     for (const auto& m : realtime)
         if (path.substr(0, m.prefix.size()) == m.prefix ||

@@ -22,10 +22,23 @@ void prepare_data_dir(const std::string& dir) {
     if (ec) throw std::runtime_error("cannot create " + (fs::path(dir) / "uploads").string() + ": " + ec.message());
 }
 
+fs::path prepare_spool_dir(const std::string& dir) {
+    const fs::path spool = fs::path(dir) / "tmp";
+    std::error_code ec;
+    fs::create_directories(spool, ec);
+    if (ec) throw std::runtime_error("cannot create " + spool.string() + ": " + ec.message());
+    // Bodies of uploads cut short by a crash.
+    for (const auto& entry : fs::directory_iterator(spool, ec))
+        if (entry.path().extension() == ".part") fs::remove(entry.path(), ec);
+    return spool;
+}
+
 std::string database_url(const config::Config& config, const std::string& data_dir) {
-    const std::string& url = config.text("database.url");
-    if (!url.empty()) return url;
-    return "sqlite:" + (fs::path(data_dir) / "zephyrnest.db").string();
+    std::string url = config.text("database.url");
+    if (url.empty()) url = "sqlite:" + (fs::path(data_dir) / "zephyrnest.db").string();
+    if (url.starts_with("sqlite:") && url.find('?') == std::string::npos)
+        url += "?synchronous=" + config.text("database.sqlite_synchronous");
+    return url;
 }
 
 std::unique_ptr<store::Database> open_and_migrate(const config::Config& config, const std::string& data_dir,

@@ -39,6 +39,14 @@ unsigned io_threads(const config::Config& c) {
     return std::max(2u, std::thread::hardware_concurrency());
 }
 
+// The sink of a protocol layer: errors to the log, debug lines when `component` is switched on.
+http::LogSink protocol_log(std::string_view component) {
+    http::LogSink sink;
+    sink.error = [](std::string_view line) { log::error(line); };
+    if (log::debug_enabled(component)) sink.debug = [](std::string_view line) { log::error(line); };
+    return sink;
+}
+
 std::unique_ptr<mail::Mailer> make_mailer(const config::Config& c, const std::string& data_dir, bool dev) {
     if (!c.text("smtp.url").empty()) {
         log::info("[Servidor] ✉️ Correo por SMTP: " + c.text("smtp.url"));
@@ -75,10 +83,15 @@ int run(const serve::ServeArgs& args) {
     opts.cors_origins = {"app://zephyrnest.localhost"};
     for (auto& o : cfg.list("server.cors_origins")) opts.cors_origins.push_back(o);
     opts.body_limit = std::size_t(cfg.integer("http.body_limit_bytes"));
+    opts.upload_body_limit = std::size_t(cfg.integer("http.upload_body_limit_bytes"));
+    opts.spool_dir = serve::prepare_spool_dir(args.data_dir);
     opts.header_timeout = std::chrono::seconds(cfg.integer("http.header_timeout_seconds"));
     opts.body_timeout = std::chrono::seconds(cfg.integer("http.body_timeout_seconds"));
+    opts.upload_min_rate = std::size_t(cfg.integer("http.upload_min_bytes_per_second"));
     opts.idle_timeout = std::chrono::seconds(cfg.integer("http.idle_timeout_seconds"));
-    opts.log_requests = log::debug_enabled("http");
+    opts.max_connections = std::size_t(std::max<std::int64_t>(cfg.integer("http.max_connections"), 0));
+    opts.reserved_fds = std::size_t(std::max<std::int64_t>(cfg.integer("http.reserved_fds"), 0));
+    opts.log = protocol_log("http");
     opts.blocking_threads = blocking_threads;
 
     http::Router router;
@@ -89,7 +102,15 @@ int run(const serve::ServeArgs& args) {
     sio_opts.ping_interval = std::chrono::milliseconds(cfg.integer("realtime.ping_interval_ms"));
     sio_opts.ping_timeout = std::chrono::milliseconds(cfg.integer("realtime.ping_timeout_ms"));
     sio_opts.max_payload = std::size_t(cfg.integer("realtime.max_payload_bytes"));
-    sio_opts.log_debug = log::debug_enabled("realtime");
+    sio_opts.unbound_max_payload = std::size_t(cfg.integer("realtime.unauthenticated_max_payload_bytes"));
+    sio_opts.max_buffered = std::size_t(cfg.integer("realtime.max_buffered_bytes"));
+    sio_opts.stall_timeout = std::chrono::milliseconds(cfg.integer("realtime.stall_timeout_ms"));
+    sio_opts.event_limits.fallback = {double(cfg.integer("realtime.event_rate_per_second")),
+                                      double(cfg.integer("realtime.event_burst"))};
+    sio_opts.event_limits.events = sio::parse_event_limits(cfg.text("realtime.event_limits"));
+    sio_opts.event_limits.drops_to_close =
+        std::size_t(std::max<std::int64_t>(cfg.integer("realtime.dropped_events_before_close"), 0));
+    sio_opts.log = protocol_log("realtime");
     sio::Server io(server, sio_opts);
 
     auto relay = std::make_shared<serve::OutboxRelay>(

@@ -7,7 +7,8 @@
 namespace zn::sio {
 
 Client::Client(std::shared_ptr<Core> core, std::shared_ptr<eio::Connection> conn)
-    : core_(std::move(core)), conn_(std::move(conn)), connect_timer_(conn_->executor()) {}
+    : core_(std::move(core)), conn_(std::move(conn)), limiter_(core_->options.event_limits),
+      connect_timer_(conn_->executor()) {}
 
 void Client::start() {
     auto self = shared_from_this();
@@ -39,6 +40,21 @@ void Client::on_packet(Packet packet) {
     if (it == sockets_.end() || packet.type == PacketType::connect_error) {
         core_->debug("packet for a namespace not joined: closing " + conn_->id());
         return fail("parse error");
+    }
+    if (packet.type == PacketType::event || packet.type == PacketType::binary_event) {
+        const auto& name = packet.data->as_array().front();
+        const std::string_view event = name.is_string() ? std::string_view(name.get_string()) : std::string_view("#");
+        switch (limiter_.check(event, EventLimiter::Clock::now())) {
+            case EventLimiter::Verdict::pass:
+                break;
+            case EventLimiter::Verdict::drop:
+                core_->debug("event over its rate limit dropped: " + std::string(event) + " from " + conn_->id());
+                return;
+            case EventLimiter::Verdict::close:
+                core_->error("connection " + conn_->id() + " from " + conn_->handshake().remote_address +
+                             " closed: too many events over their rate limit (last: " + std::string(event) + ")");
+                return fail("rate limit");
+        }
     }
     auto socket = it->second;  // the packet may end the socket
     socket->on_packet(std::move(packet));

@@ -11,6 +11,7 @@
 
 #include "eio/server.hpp"
 #include "sio/adapter.hpp"
+#include "sio/event_limiter.hpp"
 #include "sio/parser.hpp"
 #include "sio/server.hpp"
 
@@ -29,6 +30,7 @@ struct Core : std::enable_shared_from_this<Core> {
     std::shared_ptr<NamespaceImpl> find_namespace(const std::string& name) const;
     std::vector<std::shared_ptr<NamespaceImpl>> all_namespaces() const;
     void debug(const std::string& line) const;
+    void error(const std::string& line) const;
 };
 
 class SocketImpl final : public Socket {
@@ -79,6 +81,8 @@ private:
     void dispatch_event(Packet& packet);
     void dispatch_ack(Packet& packet);
     void send_packet(const Packet& packet);
+    void refuse(const std::string& event, const Message& message, const Ack& ack, std::string_view text,
+                std::string_view code);
 
     struct PendingAck {
         std::function<void(std::optional<Message>)> fn;
@@ -121,6 +125,9 @@ public:
     void broadcast(const BroadcastTarget& target, std::string_view event, Message message) override;
     std::vector<SocketRef> select(const BroadcastTarget& target) const override;
     std::vector<std::shared_ptr<SocketImpl>> user_sockets(UserId user) const;
+    void log_error(const std::string& line) const;
+    void log_debug(const std::string& line) const;
+    std::string refusal_event() const;
 
 private:
     const std::string name_;
@@ -134,6 +141,8 @@ private:
 // The Socket.IO side of one Engine.IO connection: decodes packets, owns the namespace sockets.
 class Client final : public std::enable_shared_from_this<Client> {
 public:
+    // A socket of this client was bound to a user: the connection may now send large messages.
+    void on_user_bound() { conn_->set_max_payload(core_->options.max_payload); }
     Client(std::shared_ptr<Core> core, std::shared_ptr<eio::Connection> conn);
     void start();  // on the connection's strand, from the engine's connection callback
     void write(std::vector<eio::Frame> frames) { conn_->send(std::move(frames)); }
@@ -153,6 +162,7 @@ private:
     std::shared_ptr<Core> core_;
     std::shared_ptr<eio::Connection> conn_;
     Decoder decoder_;
+    EventLimiter limiter_;
     std::map<std::string, std::shared_ptr<SocketImpl>> sockets_;  // by namespace; strand only
     boost::asio::steady_timer connect_timer_;
     bool closed_ = false;

@@ -1,6 +1,5 @@
 #include <boost/asio/post.hpp>
 
-#include <cstdio>
 #include <map>
 
 #include "sio/core.hpp"
@@ -11,6 +10,19 @@ namespace zn::sio {
 NamespaceImpl::NamespaceImpl(std::string name, std::shared_ptr<Core> core)
     : name_(std::move(name)), core_(core),
       adapter_(core->options.adapter_factory ? core->options.adapter_factory(name_) : make_memory_adapter()) {}
+
+void NamespaceImpl::log_error(const std::string& line) const {
+    if (auto core = core_.lock()) core->error(line);
+}
+
+void NamespaceImpl::log_debug(const std::string& line) const {
+    if (auto core = core_.lock()) core->debug(line);
+}
+
+std::string NamespaceImpl::refusal_event() const {
+    auto core = core_.lock();
+    return core ? core->options.refusal_event : std::string();
+}
 
 void NamespaceImpl::on_connection(std::function<void(const SocketRef&)> fn) {
     std::unique_lock lock(mutex_);
@@ -41,7 +53,7 @@ void NamespaceImpl::add(const std::shared_ptr<SocketImpl>& socket) {
         try {
             fn(socket);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "[socket.io] connection handler of %s failed: %s\n", name_.c_str(), e.what());
+            log_error("connection handler of " + name_ + " failed: " + e.what());
         }
     }
 }

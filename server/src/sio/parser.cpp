@@ -62,6 +62,21 @@ bool payload_valid(PacketType type, const std::optional<boost::json::value>& dat
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The value of the four hex digits at s[i], or -1.
+int hex4(std::string_view s, std::size_t i) {
+    if (i + 4 > s.size()) return -1;
+    int v = 0;
+    for (std::size_t k = i; k < i + 4; ++k) {
+        const char c = s[k];
+        v <<= 4;
+        if (c >= '0' && c <= '9') v |= c - '0';
+        else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
+        else return -1;
+    }
+    return v;
+}
+
 }  // namespace
 
 bool is_reserved_event(std::string_view name) {
@@ -73,6 +88,39 @@ bool is_reserved_event(std::string_view name) {
 bool placeholders_valid(const boost::json::value& data, std::size_t count) {
     std::vector<bool> used(count, false);
     return check_placeholders(data, count, used);
+}
+
+std::optional<std::string> replace_lone_surrogates(std::string_view s) {
+    std::string out;
+    bool changed = false;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '\\') continue;
+        if (s[i + 1] != 'u') {
+            ++i;  // any other escape, "\\" included
+            continue;
+        }
+        const int unit = hex4(s, i + 2);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            i += 5;
+            continue;
+        }
+        if (unit <= 0xDBFF && i + 7 < s.size() && s[i + 6] == '\\' && s[i + 7] == 'u') {
+            const int low = hex4(s, i + 8);
+            if (low >= 0xDC00 && low <= 0xDFFF) {  // a valid pair
+                i += 11;
+                continue;
+            }
+        }
+        out.append(s.substr(copied, i - copied));
+        out += "\\uFFFD";
+        copied = i + 6;
+        changed = true;
+        i += 5;
+    }
+    if (!changed) return std::nullopt;
+    out.append(s.substr(copied));
+    return out;
 }
 
 std::string encode_text(const Packet& p) {
@@ -136,6 +184,16 @@ std::variant<Packet, DecodeError> decode_text(std::string_view s, std::size_t& e
     if (i < s.size()) {
         boost::system::error_code ec;
         boost::json::value v = boost::json::parse(s.substr(i), ec);
+        const bool is_event = p.type == PacketType::event || p.type == PacketType::binary_event;
+        // The parser reports a lone surrogate in several ways (syntax error, illegal surrogate):
+        // an event that parses once they are replaced had nothing else wrong.
+        if (ec && is_event) {
+            if (auto replaced = replace_lone_surrogates(s.substr(i))) {
+                ec.clear();
+                v = boost::json::parse(*replaced, ec);
+                p.invalid_text = !ec;
+            }
+        }
         if (ec) return DecodeError{"invalid payload"};
         p.data = std::move(v);
     }

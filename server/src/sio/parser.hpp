@@ -31,6 +31,9 @@ struct Packet {
     std::optional<std::uint64_t> id;
     std::optional<boost::json::value> data;  // absent for "1" and for "0" without auth
     std::vector<std::string> attachments;    // binary parts, in placeholder order
+    // An event whose text holds a lone UTF-16 surrogate escape ("\ud800"): decoded with U+FFFD in
+    // its place so that the event can be refused on its own, without ending the connection.
+    bool invalid_text = false;
 
     bool operator==(const Packet&) const = default;
 };
@@ -68,6 +71,10 @@ private:
 // Parses one text packet without binary reconstruction: the announced attachment count is
 // returned in `attachments_expected`.
 std::variant<Packet, DecodeError> decode_text(std::string_view text, std::size_t& attachments_expected);
+
+// `json` with every lone surrogate escape (a "\uD800".."\uDFFF" not part of a valid pair) written
+// as "\uFFFD"; nullopt when it has none.
+std::optional<std::string> replace_lone_surrogates(std::string_view json);
 
 // Checks that every placeholder in `data` is well formed and in range [0, count), and that
 // each index is used at most once.

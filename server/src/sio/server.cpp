@@ -1,7 +1,5 @@
 #include "sio/server.hpp"
 
-#include <cstdio>
-
 #include "http/server.hpp"
 #include "sio/core.hpp"
 
@@ -21,7 +19,11 @@ std::vector<std::shared_ptr<NamespaceImpl>> Core::all_namespaces() const {
 }
 
 void Core::debug(const std::string& line) const {
-    if (options.log_debug) std::fprintf(stderr, "[socket.io] %s\n", line.c_str());
+    if (options.log.debugging()) options.log.write_debug("[socket.io] " + line);
+}
+
+void Core::error(const std::string& line) const {
+    options.log.write_error("[socket.io] " + line);
 }
 
 // ---- broadcast operator ------------------------------------------------------------------------
@@ -63,8 +65,10 @@ Server::Server(http::HttpServer& http, Options options) : impl_(std::make_unique
     eo.upgrade_timeout = options.upgrade_timeout;
     eo.max_payload = options.max_payload;
     eo.max_buffered = options.max_buffered;
+    eo.stall_timeout = options.stall_timeout;
+    eo.initial_max_payload = options.unbound_max_payload;
     eo.allow_upgrades = options.allow_upgrades;
-    eo.log_debug = options.log_debug;
+    eo.log = options.log;
     core.engine = eio::Server::create(http.contexts(), eo);
     core.engine->on_connection([weak = std::weak_ptr<Core>(impl_->core)](const std::shared_ptr<eio::Connection>& conn) {
         auto core = weak.lock();

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "http/log_sink.hpp"
+#include "sio/event_limiter.hpp"
 #include "sio/message.hpp"
 #include "sio/socket.hpp"
 
@@ -40,9 +42,20 @@ struct Options {
     std::chrono::milliseconds upgrade_timeout{10000};
     std::chrono::milliseconds connect_timeout{45000};  // to join a namespace after the handshake
     std::size_t max_payload = 200u * 1024u * 1024u;      // maxHttpBufferSize: largest message accepted
-    std::size_t max_buffered = 512u * 1024u * 1024u;   // queued output per connection before it is dropped
+    // Largest message of a connection none of whose sockets is bound to a user yet (bind_user
+    // raises it to max_payload); 0: max_payload from the start.
+    std::size_t unbound_max_payload = 0;
+    // Output queued for a connection: see eio::Options (max_buffered, stall_timeout).
+    std::size_t max_buffered = 8u * 1024u * 1024u;
+    std::chrono::milliseconds stall_timeout{10000};
+    // Rate limits of client events, per connection (see event_limiter.hpp).
+    EventLimits event_limits;
+    // An event refused by this layer (its text holds a lone surrogate) is answered with
+    // {success:false, message, code} to its acknowledgement and this event to the socket:
+    // {tempId (the first argument's tempId or message_id, else null), event, message, code}.
+    std::string refusal_event = "message_rejected";
     bool allow_upgrades = true;
-    bool log_debug = false;                             // decision-point log lines on stderr
+    http::LogSink log;                                  // error lines, and decision points when debugging
     // Makes the adapter (rooms and user delivery) of each namespace; in-memory when empty. An
     // adapter that spans server processes plugs in here.
     std::function<std::unique_ptr<Adapter>(const std::string& nsp)> adapter_factory;

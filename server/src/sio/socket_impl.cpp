@@ -1,7 +1,7 @@
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/json/serialize.hpp>
 
-#include <cstdio>
 
 #include "sio/core.hpp"
 #include "sio/frames.hpp"
@@ -100,6 +100,8 @@ void SocketImpl::set_user(UserId user) {
         user_ = user;
     }
     if (connected_) nsp_->adapter().bind_user(id_, user);
+    if (auto client = client_.lock())
+        asio::dispatch(executor_, [client] { client->on_user_bound(); });
 }
 
 std::string SocketImpl::connection_type() const {
@@ -176,6 +178,7 @@ void SocketImpl::dispatch_event(Packet& packet) {
             self->send_packet(p);
         });
     }
+    if (packet.invalid_text) return refuse(event, message, ack, "El texto contiene caracteres no válidos", "INVALID_TEXT");
     EventHandler handler;
     {
         std::lock_guard lock(mutex_);
@@ -187,8 +190,24 @@ void SocketImpl::dispatch_event(Packet& packet) {
     try {
         handler(self, message, ack);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "[socket.io] handler of \"%s\" failed: %s\n", event.c_str(), e.what());
+        nsp_->log_error("handler of \"" + event + "\" failed: " + e.what());
     }
+}
+
+void SocketImpl::refuse(const std::string& event, const Message& message, const Ack& ack, std::string_view text,
+                        std::string_view code) {
+    nsp_->log_debug("event \"" + event + "\" of " + id_ + " refused: " + std::string(code));
+    if (ack) ack(boost::json::array{boost::json::object{{"success", false}, {"message", text}, {"code", code}}});
+    const std::string refusal = nsp_->refusal_event();
+    if (refusal.empty()) return;
+    boost::json::value temp_id = nullptr;
+    if (!message.args.empty() && message.args.front().is_object()) {
+        const auto& first = message.args.front().get_object();
+        if (auto* t = first.if_contains("tempId")) temp_id = *t;
+        else if (auto* m = first.if_contains("message_id")) temp_id = *m;
+    }
+    emit(refusal, boost::json::array{boost::json::object{
+                      {"tempId", temp_id}, {"event", event}, {"message", text}, {"code", code}}});
 }
 
 void SocketImpl::dispatch_ack(Packet& packet) {
@@ -209,7 +228,7 @@ void SocketImpl::dispatch_ack(Packet& packet) {
     try {
         fn(std::move(reply));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "[socket.io] acknowledgement handler failed: %s\n", e.what());
+        nsp_->log_error(std::string("acknowledgement handler failed: ") + e.what());
     }
 }
 
@@ -235,7 +254,7 @@ void SocketImpl::on_close(const std::string& reason) {
         try {
             fn(self, reason);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "[socket.io] disconnect handler failed: %s\n", e.what());
+            nsp_->log_error(std::string("disconnect handler failed: ") + e.what());
         }
     }
 }

@@ -280,14 +280,31 @@ describe("upgrade", () => {
     c.close();
   });
 
-  it("refuses a second WebSocket for an upgraded session", async () => {
+  it("answers a second WebSocket for an upgraded session with a handshake and an immediate close", async () => {
     const { sid, c } = await upgraded();
     c.send("4x");
     assert.equal(await c.next(), "4x");
     const second = openWs(wsUrl(`&sid=${sid}`));
-    await second.closed();
+    assert.equal(await second.opened, true, "the handshake of the second WebSocket is answered");
+    assert.equal((await second.closed()).code, 1000);
     c.send("4alive");
     assert.equal(await c.next(), "4alive");
+    c.close();
+  });
+
+  it("answers a second WebSocket during an upgrade the same way and finishes the upgrade", async () => {
+    const sid = await openPollingSession(fx);
+    const c = openWs(wsUrl(`&sid=${sid}`));
+    assert.equal(await c.opened, true);
+    c.send("2probe");
+    assert.equal(await c.next(), "3probe");
+    const second = openWs(wsUrl(`&sid=${sid}`));
+    assert.equal(await second.opened, true);
+    assert.equal((await second.closed()).code, 1000);
+    assert.deepEqual((await poll(sid)).packets, ["6"]);
+    c.send("5");
+    c.send("4after");
+    assert.equal(await c.next(), "4after");
     c.close();
   });
 

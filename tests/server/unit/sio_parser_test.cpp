@@ -166,3 +166,68 @@ TEST(SioParser, EventsWithAttachmentsEncodeAsBinaryEvents) {
 }
 
 }  // namespace
+
+// A packet with exactly the decoder's maximum of attachments is reassembled; one more is refused
+// when its head arrives, before any binary part is taken.
+TEST(SioParser, AcceptsTheMaximumAttachmentCountAndRefusesOneMore) {
+    for (const std::size_t max : {std::size_t(1), std::size_t(3), std::size_t(64)}) {
+        const auto head = [](std::size_t n) {
+            json::array args{"file"};
+            for (std::size_t i = 0; i < n; ++i) args.push_back(json::object{{"_placeholder", true}, {"num", i}});
+            return "5" + std::to_string(n) + "-" + json::serialize(args);
+        };
+        Decoder d(max);
+        ASSERT_TRUE(std::holds_alternative<std::monostate>(d.add_text(head(max)))) << max;
+        Decoder::Result r;
+        for (std::size_t i = 0; i < max; ++i) r = d.add_binary(std::string(1, char('a' + i % 26)));
+        ASSERT_TRUE(std::holds_alternative<Packet>(r)) << max;
+        EXPECT_EQ(std::get<Packet>(r).attachments.size(), max);
+
+        Decoder over(max);
+        auto refused = over.add_text(head(max + 1));
+        ASSERT_TRUE(std::holds_alternative<DecodeError>(refused)) << max + 1;
+        EXPECT_EQ(std::get<DecodeError>(refused).message, "too many attachments");
+        EXPECT_FALSE(over.reconstructing());
+    }
+    // The default maximum is 64.
+    Decoder d;
+    json::array args{"x"};
+    for (int i = 0; i < 65; ++i) args.push_back(json::object{{"_placeholder", true}, {"num", i}});
+    EXPECT_TRUE(std::holds_alternative<DecodeError>(d.add_text("565-" + json::serialize(args))));
+}
+
+// An event whose text holds a lone surrogate escape decodes, marked, with U+FFFD in its place, so
+// that it can be refused on its own; a valid pair is left alone; other packets stay errors.
+TEST(SioParser, MarksEventsWithLoneSurrogates) {
+    struct Case {
+        const char* wire;
+        bool invalid;
+        const char* content;  // the second argument's "content" as UTF-8
+    };
+    const Case cases[] = {
+        {R"(2["send_message",{"content":"a\ud800b"}])", true, "a\xEF\xBF\xBD" "b"},
+        {R"(2["send_message",{"content":"\udc00"}])", true, "\xEF\xBF\xBD"},
+        {R"(2["send_message",{"content":"x\ud83d"}])", true, "x\xEF\xBF\xBD"},
+        {R"(27["send_message",{"content":"\ud83d\ud83d\ude00"}])", true, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        {R"(2["send_message",{"content":"\ud83d\ude00 ok"}])", false, "\xF0\x9F\x98\x80 ok"},
+        {R"(2["send_message",{"content":"\\ud800"}])", false, "\\ud800"},
+    };
+    for (const auto& c : cases) {
+        const Packet p = decode_one(c.wire);
+        EXPECT_EQ(p.invalid_text, c.invalid) << c.wire;
+        ASSERT_TRUE(p.data && p.data->is_array()) << c.wire;
+        EXPECT_EQ(p.data->as_array().at(1).as_object().at("content").as_string(), c.content) << c.wire;
+    }
+    EXPECT_EQ(decode_one(R"(27["send_message",{"content":"\ud800"}])").id, 7u);
+
+    Decoder d;
+    EXPECT_TRUE(std::holds_alternative<DecodeError>(d.add_text(R"(0{"token":"\ud800"})")));
+    Decoder d2;
+    EXPECT_TRUE(std::holds_alternative<DecodeError>(d2.add_text(R"(3["\ud800"])")));
+    Decoder binary;
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(
+        binary.add_text(R"(51-["up",{"name":"\ud800","file":{"_placeholder":true,"num":0}}])")));
+    auto r = binary.add_binary("bytes");
+    ASSERT_TRUE(std::holds_alternative<Packet>(r));
+    EXPECT_TRUE(std::get<Packet>(r).invalid_text);
+}

@@ -27,7 +27,7 @@ void install(FeatureContext& ctx) {
                    const auto icon = http::text_field(body, "iconBase64");
                    if (icon.empty()) throw http::Error(400, "Falta el icono de la aplicación.", "MISSING_ICON");
                    return http::json_data(auto_register(s, package, http::text_field(body, "appName"), icon));
-               }));
+               }), {.upload = true, .head_guards = guards});
 
     router.add("GET", "/app/api/apps/:appId", http::chain(guards, [&s](http::Request& req) {
                    const auto id = clean_app_id(req.param("appId"));

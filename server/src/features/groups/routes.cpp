@@ -57,8 +57,8 @@ void install(FeatureContext& ctx) {
     const auto& s = ctx.services;
     auto& io = ctx.io;
     const auto conversation = ctx.hooks.get<GroupConversation>();
-    const auto add = [&](const char* method, const char* path, http::Handler h) {
-        ctx.router.add(method, path, http::chain(ctx.guards.signed_in, std::move(h)));
+    const auto add = [&](const char* method, const char* path, http::Handler h, http::RouteOptions o = {}) {
+        ctx.router.add(method, path, http::chain(ctx.guards.signed_in, std::move(h)), std::move(o));
     };
 
     // Members and former members; anyone else only with the group's invitation (`hash`), as the
@@ -198,7 +198,7 @@ void install(FeatureContext& ctx) {
         });
         for (const auto u : created.members) io.emit_to_user(u, "receive_message", json::array{created.notice});
         return http::json_ok({{"groupId", created.id}});
-    });
+    }, {.upload = true, .head_guards = ctx.guards.signed_in});
 
     // Clears the group's history (for the caller; for everyone when the creator asks) and/or leaves
     // it. A member who leaves keeps reading the history up to that moment. The creator leaves only

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <map>
 #include <optional>
 #include <mutex>
@@ -102,7 +103,7 @@ Value column_value(sqlite3_stmt* st, int i) {
 
 class SqliteConnection final : public Connection {
 public:
-    SqliteConnection(const std::string& path, Database* owner) : owner_(owner) {
+    SqliteConnection(const std::string& path, Database* owner, std::string_view synchronous = "FULL") : owner_(owner) {
         static std::once_flag configured;
         // No global allocation statistics: they put one process-wide mutex on every allocation.
         std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
@@ -117,8 +118,7 @@ public:
         statements_ = std::make_unique<StatementCache>(db_);
         sqlite3_busy_timeout(db_, 10000);
         sqlite3_extended_result_codes(db_, 1);
-        execute_script(
-            "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+        execute_script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=" + std::string(synchronous) + ";");
     }
     ~SqliteConnection() override {
         statements_.reset();
@@ -204,8 +204,16 @@ std::unique_ptr<Connection> connect(const std::string& path) {
 
 SqliteDatabase::SqliteDatabase(std::string path, int pool_size)
     : path_(std::move(path)), max_(pool_size < 1 ? 1 : pool_size) {
+    if (const auto q = path_.find("?synchronous="); q != std::string::npos) {
+        std::string mode = path_.substr(q + 13);
+        for (auto& c : mode) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (mode != "FULL" && mode != "NORMAL" && mode != "EXTRA")
+            throw Error("unknown SQLite synchronous mode \"" + mode + "\" (full, normal or extra)");
+        synchronous_ = mode;
+        path_.resize(q);
+    }
     // Open one connection now so that a bad path fails at start-up, not on the first request.
-    idle_.push_back(new SqliteConnection(path_, this));
+    idle_.push_back(new SqliteConnection(path_, this, synchronous_));
     created_ = 1;
 }
 
@@ -225,7 +233,7 @@ Database::Lease SqliteDatabase::acquire() {
             ++created_;
             lock.unlock();
             try {
-                return Lease(new SqliteConnection(path_, this), Deleter{this});
+                return Lease(new SqliteConnection(path_, this, synchronous_), Deleter{this});
             } catch (...) {
                 std::lock_guard again(mu_);
                 --created_;

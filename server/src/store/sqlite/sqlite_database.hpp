@@ -1,6 +1,8 @@
 #pragma once
 // SQLite driver: a bounded pool of connections to one file, WAL journal, foreign keys on,
 // a busy timeout so that concurrent writers (other threads, the admin command) wait instead of failing.
+// synchronous=FULL unless the path ends in "?synchronous=normal" (or full, extra): with FULL a
+// committed transaction is on disk when the commit returns, so it survives a power loss.
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -23,6 +25,7 @@ protected:
 
 private:
     std::string path_;
+    std::string synchronous_ = "FULL";
     int max_;
     int created_ = 0;
     std::vector<Connection*> idle_;

@@ -1,12 +1,13 @@
 // Starts `zephyrnest-server conformance` on a free loopback port and stops it.
 //   const fx = await startFixture({ engineOnly: false });  // fx.url, fx.wsUrl, fx.path
+//   startFixture({ engineOnly: true, args: ["--max-buffered", "1000000"] })  // extra options
 //   await fx.stop();
 import { spawn } from "node:child_process";
 
 import { serverBinary } from "../../helpers/server.mjs";
 
-export async function startFixture({ engineOnly = false } = {}) {
-  const args = ["conformance", "--port", "0"];
+export async function startFixture({ engineOnly = false, args: extra = [] } = {}) {
+  const args = ["conformance", "--port", "0", ...extra];
   if (engineOnly) args.push("--engine-only");
   const child = spawn(serverBinary(), args, { stdio: ["ignore", "pipe", "pipe"] });
   let stderr = "";
