@@ -59,7 +59,7 @@ const std::vector<KeyInfo>& known_keys() {
          "Client events per second per connection, for events without a limit in event_limits (they\n"
          "share this one). Events over a limit are dropped without an answer. 0 = no limit."},
         {"realtime", "event_burst", "100", "Events accepted at once after a quiet time, on top of the rate."},
-        {"realtime", "event_limits", "send_message=10/30, send_media_relay=2/20, send_reaction=5/20",
+        {"realtime", "event_limits", "send_message=20/100, send_media_relay=2/20, send_reaction=5/20",
          "Limits of single events, as event=rate/burst, comma separated."},
         {"realtime", "dropped_events_before_close", "300",
          "A connection that had this many events dropped within a minute is closed. 0 = never."},

@@ -10,7 +10,8 @@
 //
 // startServer(options):
 //   config  { section: { key: value } } written to the --config file, over the test defaults
-//           (generous rate limits and a cheap password hash, so that tests run quickly)
+//           (generous rate limits, no realtime event limits and a cheap password hash, so that
+//           tests run quickly)
 //   dev     pass --dev (default true)
 //   ui      folder passed as --ui
 //   env     extra environment variables for the server process
@@ -37,6 +38,8 @@ const TEST_DEFAULTS = {
     register_max_per_address: 1000,
   },
   admin: { event_poll_ms: 100 },
+  // Tests send events far faster than a person: no event rate limits unless a test sets them.
+  realtime: { event_rate_per_second: 0, event_limits: '' },
 };
 
 export function serverBinary() {
