@@ -25,10 +25,11 @@ const std::vector<KeyInfo>& known_keys() {
         {"http", "body_limit_bytes", "65536",
          "Largest request body of every route but the uploads (JSON bodies, unknown paths, requests\n"
          "without a token); larger ones get 413 before they are read."},
-        {"http", "upload_body_limit_bytes", "52428800",
-         "Largest body of an upload route (a group photo, an application icon). Only a request whose\n"
-         "head carries a valid session token gets this far; the body is written to DATA/tmp as it\n"
-         "arrives, never held in memory while it is being received."},
+        {"http", "upload_body_limit_bytes", "209715200",
+         "Largest body of an upload route (a post's video or pictures, a group photo, an application\n"
+         "icon); each route checks the sizes of its own files too. Only a request whose head carries\n"
+         "a valid session token gets this far; the body is written to DATA/tmp as it arrives, never\n"
+         "held in memory while it is being received."},
         {"http", "header_timeout_seconds", "30", "Time allowed to send a request's head."},
         {"http", "body_timeout_seconds", "30",
          "Time allowed to send a whole request body, counted from the end of its head. A deadline: a\n"

@@ -33,7 +33,7 @@ struct ServerOptions {
     // alike), routes added as uploads take up to upload_body_limit, written to a file in spool_dir
     // as they arrive. Larger bodies answer 413 before they are read.
     std::size_t body_limit = 64u * 1024u;
-    std::size_t upload_body_limit = 50u * 1024u * 1024u;
+    std::size_t upload_body_limit = 200u * 1024u * 1024u;
     std::filesystem::path spool_dir;                        // empty: the system's temporary folder
     std::chrono::seconds header_timeout{30};                // to receive the request head
     // The whole body must arrive within body_timeout of its head, an upload within body_timeout

@@ -85,7 +85,7 @@ describe('request bodies', () => {
     const user = await server.registerUser();
     const r = await rawRequest('POST /app/api/chat/groups/create HTTP/1.1\r\nHost: x\r\n' +
       `Authorization: Bearer ${user.token}\r\nContent-Type: multipart/form-data; boundary=b\r\n` +
-      'Content-Length: 60000000\r\n\r\n');
+      'Content-Length: 300000000\r\n\r\n');
     assert.equal(r.status, 413, 'past the upload limit');
   });
 

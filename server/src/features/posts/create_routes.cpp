@@ -59,10 +59,10 @@ void install_create(FeatureContext& ctx) {
     };
     ctx.router.add("POST", "/app/api/posts/create",
                    http::chain(ctx.guards.signed_in, [publish](http::Request& req) { return publish(req, false); }),
-                   {.blocking = true});
+                   {.blocking = true, .upload = true, .head_guards = ctx.guards.signed_in});
     ctx.router.add("POST", "/app/api/posts/create-video-post",
                    http::chain(ctx.guards.signed_in, [publish](http::Request& req) { return publish(req, true); }),
-                   {.blocking = true});
+                   {.blocking = true, .upload = true, .head_guards = ctx.guards.signed_in});
 }
 
 }  // namespace zn::features::posts
