@@ -18,6 +18,7 @@ const std::vector<std::string> kMigrationOrder = {
     "outbox/0001_create",
     "users/0001_create",
     "users/0002_session_generation",
+    "users/0003_username_skeleton",
     "moderation/0001_sanctions_appeals",
     "moderation/0002_rules_cases_reports",
     "auth/0001_codes",

@@ -9,6 +9,7 @@ namespace zn::features::users {
 
 void install(FeatureContext& ctx) {
     const auto& s = ctx.services;
+    store::with_write(s.db, [](store::Connection& c) { fill_missing_skeletons(c); });
     auto& router = ctx.router;
     const auto& guards = ctx.guards.signed_in;
     // Pages ask for their own record several times per page: keep each answer while the database

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "features/users/levels.hpp"
+#include "features/users/names.hpp"
 #include "features/users/validation.hpp"
 #include "http/response.hpp"
 #include "store/time.hpp"
@@ -43,7 +44,13 @@ CREATE INDEX users_role ON users (role);
 )sql"},
             // Moves on at every password change; tokens carry the generation they were issued in.
             {"users/0002_session_generation",
-             "ALTER TABLE users ADD COLUMN session_generation BIGINT NOT NULL DEFAULT 0;"}};
+             "ALTER TABLE users ADD COLUMN session_generation BIGINT NOT NULL DEFAULT 0;"},
+            // The confusable skeleton of the name (names.hpp); rows from before are filled at start-up
+            // (fill_missing_skeletons).
+            {"users/0003_username_skeleton", R"sql(
+ALTER TABLE users ADD COLUMN username_skeleton TEXT NOT NULL DEFAULT '';
+CREATE INDEX users_username_skeleton ON users (username_skeleton);
+)sql"}};
 }
 
 void ensure_available(store::Connection& c, std::string_view email, std::string_view username) {
@@ -53,8 +60,17 @@ void ensure_available(store::Connection& c, std::string_view email, std::string_
 }
 
 void ensure_username_available(store::Connection& c, std::string_view username) {
-    if (!c.exec("SELECT 1 FROM users WHERE username_norm = $1", normalize_username(http::trim(username))).empty())
+    const std::string name = http::trim(username);
+    if (!c.exec("SELECT 1 FROM users WHERE username_norm = $1", normalize_username(name)).empty())
         throw http::Error(409, "Ese nombre de usuario ya está en uso.", "USERNAME_TAKEN");
+    if (!c.exec("SELECT 1 FROM users WHERE username_skeleton = $1", username_skeleton(name)).empty())
+        throw http::Error(409, "Ese nombre de usuario se parece demasiado a otro que ya existe.", "USERNAME_CONFUSABLE");
+}
+
+void fill_missing_skeletons(store::Connection& c) {
+    for (const auto& r : c.exec("SELECT id, username FROM users WHERE username_skeleton = ''").rows)
+        c.exec("UPDATE users SET username_skeleton = $1 WHERE id = $2", username_skeleton(r.text("username")),
+               r.integer("id"));
 }
 
 std::int64_t create_user(store::Connection& c, const NewUser& u) {
@@ -71,11 +87,11 @@ std::int64_t create_user(store::Connection& c, const NewUser& u) {
     const auto now = store::now_ms();
     try {
         return c
-            .exec("INSERT INTO users (email, email_norm, username, username_norm, password_hash, role, "
-                  "accepted_terms_at, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8) "
+            .exec("INSERT INTO users (email, email_norm, username, username_norm, username_skeleton, password_hash, "
+                  "role, accepted_terms_at, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $9) "
                   "RETURNING id",
-                  http::trim(u.email), email, username, normalize_username(username), u.password_hash, u.role,
-                  u.accepted_terms_at, now)
+                  http::trim(u.email), email, username, normalize_username(username), username_skeleton(username),
+                  u.password_hash, u.role, u.accepted_terms_at, now)
             .first()
             .integer("id");
     } catch (const store::Error& e) {

@@ -31,8 +31,11 @@ std::int64_t create_user(store::Connection& c, const NewUser& user);
 
 // Throws http::Error 409 when the e-mail or the username is already taken (checks only).
 void ensure_available(store::Connection& c, std::string_view email, std::string_view username);
-// The username part of ensure_available.
+// The username part of ensure_available: 409 USERNAME_TAKEN for the same name in another case,
+// USERNAME_CONFUSABLE for a name that looks like an existing one (names.hpp).
 void ensure_username_available(store::Connection& c, std::string_view username);
+// Gives the users stored before skeletons were kept theirs (run at start-up).
+void fill_missing_skeletons(store::Connection& c);
 
 std::optional<store::Row> find_by_id(store::Connection& c, std::int64_t id);
 std::optional<store::Row> find_by_email(store::Connection& c, std::string_view email);

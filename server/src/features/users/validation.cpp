@@ -1,4 +1,5 @@
 #include "features/users/validation.hpp"
+#include "features/users/names.hpp"
 #include "http/params.hpp"
 
 #include <array>
@@ -53,6 +54,7 @@ bool valid_username(std::string_view u) {
     const int n = utf8_chars(u);
     if (n < 3 || n > 30 || u.front() == ' ' || u.back() == ' ' || u.find("  ") != std::string_view::npos)
         return false;
+    if (has_invisible_characters(u)) return false;
     for (unsigned char c : u) {
         if (c >= 0x80) continue;  // letters of other alphabets (ñ, é, ...)
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||

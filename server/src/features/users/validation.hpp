@@ -11,7 +11,8 @@ std::string normalize_email(std::string_view email);
 // control characters, at most 254 bytes. (Delivery is what really proves it.)
 bool valid_email(std::string_view normalized);
 
-// 3 to 30 characters of valid UTF-8: letters, digits, "_", ".", "-" and inner single spaces.
+// 3 to 30 characters of valid UTF-8: letters, digits, "_", ".", "-" and inner single spaces; no
+// invisible or format character (names.hpp).
 bool valid_username(std::string_view username);
 // Lower-cased ASCII letters: usernames are unique regardless of case.
 std::string normalize_username(std::string_view username);
