@@ -1,5 +1,6 @@
 #include "store/database.hpp"
 
+#include "store/postgres/postgres_database.hpp"
 #include "store/sqlite/sqlite_database.hpp"
 
 namespace zn::store {
@@ -52,7 +53,7 @@ const Row& Result::first() const {
 std::unique_ptr<Database> open_database(const std::string& url, int pool_size) {
     std::string_view u = url;
     if (u.starts_with("postgres://") || u.starts_with("postgresql://"))
-        throw Error("PostgreSQL is not available in this build; use sqlite:PATH");
+        return std::make_unique<postgres::PostgresDatabase>(url, pool_size);
     if (u.starts_with("sqlite:")) u.remove_prefix(7);
     if (u.empty()) throw Error("database address is empty");
     return std::make_unique<sqlite::SqliteDatabase>(std::string(u), pool_size);

@@ -1,5 +1,5 @@
 #pragma once
-// The storage interface every feature talks to. A driver (store/sqlite/, later store/postgres/)
+// The storage interface every feature talks to. A driver (store/sqlite/, store/postgres/)
 // implements Connection and Database; features only write portable SQL:
 //  - parameters are written $1, $2, ... (both drivers bind them by number),
 //  - new rows return their id with "RETURNING id",
@@ -31,6 +31,13 @@ public:
 
 private:
     bool constraint_;
+};
+
+// Raised when the database cannot be reached (connection lost, server down or restarting). The
+// request that meets it fails; the pool reconnects on a later request once the server is back.
+class Unavailable : public Error {
+public:
+    using Error::Error;
 };
 
 // A row of a result; columns are addressed by position or by name.
@@ -118,6 +125,9 @@ public:
     virtual ~Database() = default;
     virtual Lease acquire() = 0;
     virtual std::string_view dialect() const = 0;
+    // False while the database cannot be reached (the last connection attempt or statement failed
+    // for that reason); true again after the next successful connection.
+    virtual bool available() const { return true; }
 
     // A number that changes whenever committed data may have changed, by this process or another
     // (the operator command). Read it before loading something to cache, and tag the copy with it:
@@ -167,7 +177,8 @@ auto with_write(Database& db, Fn&& fn) { auto c = db.acquire(); return transact(
 template <class Fn>
 auto with_read(Database& db, Fn&& fn) { auto c = db.acquire(); return transact(*c, false, std::forward<Fn>(fn)); }
 
-// Opens a database from its address: "sqlite:PATH" (or a bare path). `pool_size` connections at most.
+// Opens a database from its address: "sqlite:PATH" (or a bare path), or a PostgreSQL address
+// "postgresql://user:password@host:port/name?options". `pool_size` connections at most.
 std::unique_ptr<Database> open_database(const std::string& url, int pool_size);
 
 }  // namespace zn::store

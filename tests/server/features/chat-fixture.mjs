@@ -63,14 +63,10 @@ export function eventsOf(socket, name) {
 
 export { nextEvent };
 
-// Runs SQL on the server's database with the sqlite3 shell (for state no page can set up, such as
-// a group's roles, or read, such as an invitation hash). Resolves with the rows as objects.
-export async function sql(server, query) {
-  const { execFile } = await import('node:child_process');
-  const { promisify } = await import('node:util');
-  const path = await import('node:path');
-  const { stdout } = await promisify(execFile)('sqlite3', ['-json', '-cmd', '.timeout 10000', path.join(server.dataDir, 'zephyrnest.db'), query]);
-  return stdout.trim() ? JSON.parse(stdout) : [];
+// Runs SQL on the server's database (for state no page can set up, such as a group's roles, or
+// read, such as an invitation hash). Resolves with the rows as objects.
+export function sql(server, query) {
+  return server.sql(query);
 }
 
 // Creates a group through the multipart endpoint; resolves with the response.

@@ -16,16 +16,22 @@
 //   ui      folder passed as --ui
 //   env     extra environment variables for the server process
 //   dataDir an existing data folder to reuse (a restart); it is then left in place by stop()
+// Storage: SQLite in the data folder, or, with ZN_TEST_DATABASE=postgres (the test command's second
+// pass over tests/server/features), a fresh database per data folder on the PostgreSQL cluster named
+// by ZN_TEST_POSTGRES_URL (a restart on the same folder keeps it). A `database.url` in `config` wins.
+// server.sql(query) runs SQL on whichever database the server uses.
 // The binary comes from ZN_SERVER_BIN (or build/.../zephyrnest-server). ZN_KEEP_TEST_DATA=1 keeps
-// the data folder after stop() for inspection.
+// the data folder after stop() for inspection; ZN_TEST_SERVER_LOGS=FILE appends every server's log
+// to FILE when it stops.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, rm, writeFile, readFile } from 'node:fs/promises';
+import { appendFile, mkdtemp, rm, writeFile, readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { io } from 'socket.io-client';
+import { createDatabase, dropDatabase, sqlRows } from './services.mjs';
 
 const execFileP = promisify(execFile);
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -63,10 +69,41 @@ function iniText(config) {
     .join('\n\n') + '\n';
 }
 
+// The PostgreSQL database of a data folder when the tests run on PostgreSQL: created on first use,
+// remembered in the folder so that a restart finds it. Null on SQLite.
+async function postgresDatabase(dataDir) {
+  if (process.env.ZN_TEST_DATABASE !== 'postgres') return null;
+  const cluster = process.env.ZN_TEST_POSTGRES_URL;
+  if (!cluster) throw new Error('ZN_TEST_DATABASE=postgres needs ZN_TEST_POSTGRES_URL (node tests/server/helpers/services.mjs with-postgres -- ...)');
+  const file = path.join(dataDir, 'test-database-url');
+  if (existsSync(file)) return { url: (await readFile(file, 'utf8')).trim(), created: false };
+  const url = await createDatabase(cluster);
+  await writeFile(file, url);
+  return { url, created: true };
+}
+
+// Arguments that point an operator command run on `dataDir` before any server (seed-demo) at the
+// database the test server of that folder will use.
+export async function databaseArgs(dataDir) {
+  const own = await postgresDatabase(dataDir);
+  if (!own) return [];
+  const file = path.join(dataDir, 'test-database.ini');
+  await writeFile(file, `[database]\nurl = ${own.url}\n`);
+  return ['--config', file];
+}
+
+function sqliteRows(dataDir, query) {
+  return execFileP('sqlite3', ['-json', '-cmd', '.timeout 10000', path.join(dataDir, 'zephyrnest.db'), query])
+    .then(({ stdout }) => (stdout.trim() ? JSON.parse(stdout) : []));
+}
+
 export async function startServer({ config = {}, dev = true, ui, env = {}, dataDir: reuse } = {}) {
   const bin = serverBinary();
   const dataDir = reuse ?? await mkdtemp(path.join(tmpdir(), 'zn-server-'));
   const configFile = path.join(dataDir, 'test-config.ini');
+  const own = config.database?.url ? null : await postgresDatabase(dataDir);
+  const databaseUrl = config.database?.url ?? own?.url ?? null;
+  if (own) config = { ...config, database: { ...(config.database ?? {}), url: own.url } };
   await writeFile(configFile, iniText(config));
 
   const args = ['--listen', '127.0.0.1:0', '--data', dataDir, '--config', configFile];
@@ -102,6 +139,13 @@ export async function startServer({ config = {}, dev = true, ui, env = {}, dataD
     process: child,
     exited,
     logs: () => logs,
+    databaseUrl,
+
+    // Runs one SQL statement on the server's database (for state no route can set up or read);
+    // resolves with the rows as objects.
+    sql(query) {
+      return databaseUrl ? sqlRows(databaseUrl, query) : sqliteRows(dataDir, query);
+    },
 
     // REST call below the base ("/api/..."). `body` objects are sent as JSON; strings as they are.
     async api(endpoint, { method, body, token, headers = {} } = {}) {
@@ -185,7 +229,11 @@ export async function startServer({ config = {}, dev = true, ui, env = {}, dataD
       sockets.clear();
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
       const result = await exited;
-      if (!process.env.ZN_KEEP_TEST_DATA && !reuse) await rm(dataDir, { recursive: true, force: true });
+      if (process.env.ZN_TEST_SERVER_LOGS) await appendFile(process.env.ZN_TEST_SERVER_LOGS, `==> ${dataDir}\n${logs}\n`);
+      if (!process.env.ZN_KEEP_TEST_DATA && !reuse) {
+        if (own) await dropDatabase(process.env.ZN_TEST_POSTGRES_URL, own.url);
+        await rm(dataDir, { recursive: true, force: true });
+      }
       return result;
     },
   };
