@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app_test_support.hpp"
+#include "postgres_test_support.hpp"
 #include "store/database.hpp"
 #include "store/event_outbox.hpp"
 #include "store/generation_cache.hpp"
@@ -19,13 +20,14 @@ using zn::testing::TempDir;
 
 struct Driver {
     std::string name;
-    std::function<std::unique_ptr<Database>(const TempDir&)> open;
+    std::function<std::string(const TempDir&)> address;  // of a new, empty database
 };
 
 class StoreScenario : public ::testing::TestWithParam<Driver> {
 protected:
     TempDir dir;
-    std::unique_ptr<Database> db = GetParam().open(dir);
+    std::string address = GetParam().address(dir);
+    std::unique_ptr<Database> db = open_database(address, 4);
 
     void create_items() {
         migrate(*db, {{"t/0001", "CREATE TABLE items (id {{ID}}, name TEXT NOT NULL UNIQUE, score REAL, note TEXT)"}});
@@ -140,6 +142,60 @@ TEST_P(StoreScenario, ConcurrentWritersAllSucceed) {
     EXPECT_EQ(c->exec("SELECT COUNT(*) AS n FROM items").first().integer("n"), 100);
 }
 
+// A write transaction holds the write lock from its start: a read-then-write sequence of several
+// threads never loses an update (as with SQLite's BEGIN IMMEDIATE, also across processes).
+TEST_P(StoreScenario, ReadThenWriteTransactionsDoNotInterleave) {
+    migrate(*db, {{"t/0001", "CREATE TABLE counter (n INTEGER NOT NULL); INSERT INTO counter (n) VALUES (0)"}});
+    auto other = open_database(address, 2);  // another process
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            Database& target = t % 2 ? *other : *db;
+            for (int i = 0; i < 20; ++i)
+                with_write(target, [](Connection& c) {
+                    const auto n = c.exec("SELECT n FROM counter").first().integer("n");
+                    c.exec("UPDATE counter SET n = $1", n + 1);
+                });
+        });
+    for (auto& th : threads) th.join();
+    auto c = db->acquire();
+    EXPECT_EQ(c->exec("SELECT n FROM counter").first().integer("n"), 80);
+}
+
+// A statement refused inside a transaction (a constraint) leaves the transaction usable: the
+// caller may look at why and go on, and what it did before stays.
+TEST_P(StoreScenario, RefusedStatementKeepsTheTransaction) {
+    create_items();
+    with_write(*db, [](Connection& c) {
+        c.exec("INSERT INTO items (name) VALUES ('a')");
+        EXPECT_THROW(c.exec("INSERT INTO items (name) VALUES ('a')"), Error);
+        EXPECT_EQ(c.exec("SELECT COUNT(*) AS n FROM items").first().integer("n"), 1);
+        c.exec("INSERT INTO items (name) VALUES ('b')");
+    });
+    auto c = db->acquire();
+    EXPECT_EQ(c->exec("SELECT COUNT(*) AS n FROM items").first().integer("n"), 2);
+}
+
+// SQL written once for both dialects: comparisons read as 0/1, sums of integers as integers,
+// parameters whose context gives no type (or the wrong one) take their value's type.
+TEST_P(StoreScenario, PortableExpressionsReadTheSameOnEveryDriver) {
+    create_items();
+    auto c = db->acquire();
+    c->exec("INSERT INTO items (name, score) VALUES ('a', 1.5), ('b', 2)");
+    const auto r = c->exec("SELECT (score > 1.6) AS big, name FROM items ORDER BY name");
+    EXPECT_EQ(r.rows[0].integer("big"), 0);
+    EXPECT_EQ(r.rows[1].integer("big"), 1);
+    EXPECT_EQ(c->exec("SELECT SUM(id) AS s FROM items").first().text("s"), "3");
+    EXPECT_EQ(c->exec("SELECT COUNT(*) AS n FROM items WHERE $1 IS NULL OR name = $1", nullptr).first().integer("n"), 2);
+    EXPECT_EQ(c->exec("SELECT COUNT(*) AS n FROM items WHERE $1 IS NULL OR name = $1", "a").first().integer("n"), 1);
+    c->exec("UPDATE items SET score = CASE WHEN name = $1 THEN $2 ELSE NULL END", "a", std::int64_t{7});
+    EXPECT_EQ(c->exec("SELECT score FROM items WHERE name = 'a'").first().integer("score"), 7);
+    // INTEGER columns hold 64-bit values (times in milliseconds) on every driver.
+    migrate(*db, {{"t/0002", "CREATE TABLE times (at INTEGER NOT NULL)"}});
+    c->exec("INSERT INTO times (at) VALUES ($1)", std::int64_t{1'700'000'000'123});
+    EXPECT_EQ(c->exec("SELECT at FROM times").first().integer("at"), 1'700'000'000'123);
+}
+
 TEST_P(StoreScenario, EveryFeatureMigrationApplies) {
     const auto applied = migrate(*db, features::all_migrations());
     EXPECT_EQ(applied.size(), features::all_migrations().size());
@@ -180,19 +236,19 @@ TEST_P(StoreScenario, ChangeGenerationMovesWithEveryCommitHereOrElsewhere) {
     EXPECT_NE(g2, g1) << "a committed transaction";
 
     // Another process: a connection outside this pool.
-    auto other = open_database(dir.file("s.db"), 1);
+    auto other = open_database(address, 1);
     with_connection(*other, [](Connection& c) { return c.exec("INSERT INTO items (name) VALUES ('b')"); });
     const auto g3 = db->change_generation();
     EXPECT_NE(g3, g2) << "a write of another process";
     EXPECT_EQ(db->change_generation(), g3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, StoreScenario,
-                         ::testing::Values(Driver{"sqlite",
-                                                  [](const TempDir& d) {
-                                                      return open_database("sqlite:" + d.file("s.db"), 4);
-                                                  }}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, StoreScenario,
+    ::testing::Values(Driver{"sqlite", [](const TempDir& d) { return "sqlite:" + d.file("s.db"); }},
+                      Driver{"postgres",
+                             [](const TempDir&) { return zn::testing::PostgresCluster::instance().create_database(); }}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(SqliteDriver, UsesWriteAheadLogAndRejectsBadAddresses) {
     TempDir dir;

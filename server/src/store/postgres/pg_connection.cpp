@@ -1,6 +1,7 @@
 #include "store/postgres/pg_connection.hpp"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -59,11 +60,13 @@ int parameter_count(std::string_view sql) {
     return max;
 }
 
-unsigned type_of(const Value& v) {
+// The type a parameter gets from its value; a NULL at level 1 leaves it to the server, at level 2
+// it is text.
+unsigned type_of(const Value& v, int level) {
     if (std::holds_alternative<std::int64_t>(v)) return 20;  // int8
     if (std::holds_alternative<double>(v)) return 701;       // float8
     if (std::holds_alternative<std::string>(v)) return 25;   // text
-    return 0;                                                // NULL: let the server decide
+    return level >= 2 ? 25 : 0;
 }
 
 // Text forms of the parameters; `texts` owns the numbers' digits.
@@ -113,9 +116,10 @@ PgConnection::~PgConnection() {
 
 bool PgConnection::usable() {
     if (dead_ || !conn_) return false;
-    // Reads what the server may have sent while the connection sat in the pool: a server that shut
-    // down or restarted has closed it.
-    if (PQconsumeInput(conn_) == 0 || PQstatus(conn_) != CONNECTION_OK) dead_ = true;
+    // An idle session gets nothing from the server unless it is being closed (a shutdown, a
+    // restart, an administrator ending it): anything readable means it is gone.
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    if (PQstatus(conn_) != CONNECTION_OK || p.fd < 0 || ::poll(&p, 1, 0) != 0) dead_ = true;
     return !dead_;
 }
 
@@ -148,12 +152,13 @@ const PgConnection::Prepared& PgConnection::prepare(std::string_view sql, std::s
         throw Error("parameter $" + std::to_string(count) + " has no value (" + std::to_string(params.size()) +
                     " given)");
     auto typed = needs_types_.find(sql);
+    const int level = typed == needs_types_.end() ? 0 : typed->second;
     std::string key(sql);
     std::vector<Oid> types;
-    if (typed != needs_types_.end()) {
+    if (level > 0) {
         key += '\x1f';
         for (int i = 0; i < count; ++i) {
-            types.push_back(type_of(params[std::size_t(i)]));
+            types.push_back(type_of(params[std::size_t(i)], level));
             key += std::to_string(types.back()) + ",";
         }
     }
@@ -178,11 +183,12 @@ const PgConnection::Prepared& PgConnection::prepare(std::string_view sql, std::s
             if (back) PQclear(back);
         }
         // A parameter whose type its context does not tell ($1 IS NULL), or tells wrongly (CASE
-        // WHEN ... THEN $1 resolves to text): give every parameter its value's type and try again.
-        if ((state == "42P18" || state == "42725" || state == "42804" || state == "42883") &&
-            typed == needs_types_.end()) {
+        // WHEN ... THEN $1 resolves to text): give every parameter its value's type and try again,
+        // then also NULLs the type text.
+        const bool untyped = state == "42P18" || state == "42P08" || (level == 0 && (state == "42725" || state == "42804" || state == "42883"));
+        if (untyped && level < 2) {
             if (r) PQclear(r);
-            needs_types_.emplace(std::string(sql), true);
+            needs_types_[std::string(sql)] = level + 1;
             return prepare(sql, params);
         }
         fail(r, "prepare");

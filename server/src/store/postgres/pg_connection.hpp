@@ -49,7 +49,8 @@ private:
     PGconn* conn_ = nullptr;
     PostgresDatabase* owner_ = nullptr;
     std::map<std::string, Prepared, std::less<>> statements_;
-    std::map<std::string, bool, std::less<>> needs_types_;  // statements whose parameters need a type
+    // Statements whose parameters need a type from their values: 1, NULLs too (as text): 2.
+    std::map<std::string, int, std::less<>> needs_types_;
     int next_statement_ = 0;
     bool dead_ = false;
     bool wrote_ = false;

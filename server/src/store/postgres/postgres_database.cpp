@@ -28,7 +28,6 @@ bool PostgresDatabase::available() const {
 
 void PostgresDatabase::mark_unavailable() {
     std::lock_guard lock(mu_);
-    if (available_) last_failure_ = std::chrono::steady_clock::now();
     available_ = false;
 }
 
@@ -37,10 +36,12 @@ PgConnection* PostgresDatabase::connect_new() {
         auto* c = new PgConnection(url_, this);
         std::lock_guard lock(mu_);
         available_ = true;
+        connect_failed_ = false;
         return c;
     } catch (const Unavailable&) {
         std::lock_guard lock(mu_);
         available_ = false;
+        connect_failed_ = true;
         last_failure_ = std::chrono::steady_clock::now();
         throw;
     }
@@ -58,7 +59,7 @@ Database::Lease PostgresDatabase::acquire() {
             cv_.notify_one();
         }
         if (created_ < max_) {
-            if (!available_ && std::chrono::steady_clock::now() - last_failure_ < kRetryInterval)
+            if (connect_failed_ && std::chrono::steady_clock::now() - last_failure_ < kRetryInterval)
                 throw Unavailable("database unavailable: PostgreSQL does not answer");
             ++created_;
             lock.unlock();

@@ -47,6 +47,7 @@ private:
     mutable std::mutex mu_;
     std::condition_variable cv_;
     bool available_ = true;
+    bool connect_failed_ = false;  // the last connection attempt failed, at last_failure_
     std::chrono::steady_clock::time_point last_failure_{};
 };
 
