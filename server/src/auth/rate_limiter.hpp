@@ -1,5 +1,6 @@
 #pragma once
-// Sliding-window rate limits kept in memory: at most `max` hits per key within `window`.
+// Sliding-window rate limits: at most `max` hits per key within `window`. This class keeps them in
+// the process's memory; several server processes share them in Redis (auth/redis_rate_limiter).
 // Thread-safe. Keys are free text, e.g. "login:ip:127.0.0.1" or "login:email:a@b.c".
 #include <chrono>
 #include <cstdint>
@@ -18,10 +19,11 @@ struct RateRule {
 
 class RateLimiter {
 public:
+    virtual ~RateLimiter() = default;
     // Records a hit and returns true when it is within the limit; a refused hit is not recorded.
-    bool hit(const std::string& key, const RateRule& rule, std::int64_t now_ms);
+    virtual bool hit(const std::string& key, const RateRule& rule, std::int64_t now_ms);
     // Milliseconds until `key` may hit again (0 when it may now).
-    std::int64_t retry_after_ms(const std::string& key, const RateRule& rule, std::int64_t now_ms);
+    virtual std::int64_t retry_after_ms(const std::string& key, const RateRule& rule, std::int64_t now_ms);
 
 private:
     void sweep(std::int64_t now_ms);

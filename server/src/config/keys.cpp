@@ -65,14 +65,29 @@ const std::vector<KeyInfo>& known_keys() {
         {"realtime", "dropped_events_before_close", "300",
          "A connection that had this many events dropped within a minute is closed. 0 = never."},
         // [database]
-        {"database", "url", "", "Database address; empty = sqlite:DATA/zephyrnest.db inside the data folder."},
+        {"database", "url", "",
+         "Database address; empty = sqlite:DATA/zephyrnest.db inside the data folder. Several server\n"
+         "processes share one PostgreSQL database: postgresql://USER:PASSWORD@HOST:PORT/NAME (libpq options\n"
+         "may follow, e.g. ?sslmode=require)."},
         {"database", "sqlite_synchronous", "full",
          "SQLite's synchronous mode: full = every confirmed change is on disk (it survives a power\n"
          "loss); normal = it survives a crash of the server, but a power loss may undo the last ones."},
+        // [cluster]
+        {"cluster", "redis_url", "",
+         "Redis that joins this process to a cluster of server processes behind one load balancer\n"
+         "(redis://[:PASSWORD@]HOST:PORT); realtime events then reach the users connected to any of them.\n"
+         "Empty = one process. Every process of a cluster needs the same database.url and the same\n"
+         "signing key (auth.token_secret or auth.token_secret_file): a process without one refuses to start."},
+        {"cluster", "process_timeout_ms", "15000",
+         "A cluster process that has not shown it is alive for this long (it died without stopping) is\n"
+         "taken as gone: its users' connections stop counting for their presence."},
         // [auth]
         {"auth", "token_secret", "",
          "Key that signs session tokens. Empty = a random key generated on first start into\n"
          "DATA/token-signing.key (permissions 0600). Changing it signs every user out."},
+        {"auth", "token_secret_file", "",
+         "File whose content (16 characters at least) is the key that signs session tokens, for a key\n"
+         "kept out of settings and environment. Used when token_secret is empty."},
         {"auth", "token_ttl_hours", "720", "Lifetime of a session token."},
         {"auth", "code_ttl_minutes", "15", "Lifetime of an e-mailed verification or reset code."},
         {"auth", "code_max_attempts", "5", "Wrong entries after which a code stops working."},

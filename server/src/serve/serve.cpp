@@ -21,7 +21,9 @@
 #include "http/server.hpp"
 #include "mail/mailer.hpp"
 #include "serve/args.hpp"
+#include "serve/cluster_setup.hpp"
 #include "serve/data_folder.hpp"
+#include "serve/database_gate.hpp"
 #include "serve/outbox_relay.hpp"
 #include "sio/server.hpp"
 
@@ -71,9 +73,9 @@ int run(const serve::ServeArgs& args) {
     const unsigned blocking_threads = unsigned(std::max<std::int64_t>(cfg.integer("server.blocking_threads"), 0));
     auto db = serve::open_and_migrate(cfg, args.data_dir, int(threads + blocking_threads) + 2);
     const zn::auth::TokenSigner tokens(
-        zn::auth::load_or_create_signing_key(args.data_dir, cfg.text("auth.token_secret")),
+        zn::auth::load_or_create_signing_key(args.data_dir, serve::configured_token_secret(cfg)),
         cfg.integer("auth.token_ttl_hours") * 3600);
-    zn::auth::RateLimiter limiter;
+    const auto limiter = serve::make_rate_limiter(cfg);
     auto mailer = make_mailer(cfg, args.data_dir, dev);
 
     http::ServerOptions opts;
@@ -95,6 +97,7 @@ int run(const serve::ServeArgs& args) {
     opts.blocking_threads = blocking_threads;
 
     http::Router router;
+    router.use(serve::database_unavailable_answer(*db));
     http::HttpServer server(opts, router);
 
     sio::Options sio_opts;
@@ -111,12 +114,14 @@ int run(const serve::ServeArgs& args) {
     sio_opts.event_limits.drops_to_close =
         std::size_t(std::max<std::int64_t>(cfg.integer("realtime.dropped_events_before_close"), 0));
     sio_opts.log = protocol_log("realtime");
+    auto cluster = serve::make_cluster(cfg);
+    if (cluster) sio_opts.adapter_factory = cluster->adapter_factory();
     sio::Server io(server, sio_opts);
 
     auto relay = std::make_shared<serve::OutboxRelay>(
         server.context(), *db, io, std::chrono::milliseconds(std::max<std::int64_t>(cfg.integer("admin.event_poll_ms"), 10)));
 
-    features::Services services{cfg, *db, &tokens, &limiter, mailer.get(), features::hash_cost_from(cfg),
+    features::Services services{cfg, *db, &tokens, limiter.get(), mailer.get(), features::hash_cost_from(cfg),
                                 [relay] { relay->wake(); }};
     services.data_dir = args.data_dir;
     services.uploads_dir = fs::path(args.data_dir) / "uploads";
@@ -144,6 +149,7 @@ int run(const serve::ServeArgs& args) {
 
     server.stop_on_signals();
     server.listen();
+    if (cluster) cluster->start();
     relay->start();
     log::info("[Servidor] 📂 Datos en " + args.data_dir);
     log::info("[Servidor] 🚀 Escuchando en http://" +
@@ -151,6 +157,7 @@ int run(const serve::ServeArgs& args) {
               std::to_string(server.port()) + " (" + std::to_string(threads) + " hilos)");
     server.run();
     relay->stop();
+    if (cluster) cluster->stop();  // no delivery from other processes while the namespaces go away
     log::info("[Servidor] 👋 Detenido");
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "eio/connection.hpp"
+
 namespace zn::sio {
 
 using SocketId = std::string;
@@ -39,6 +41,14 @@ public:
     virtual std::vector<SocketId> user_sockets(UserId user) const = 0;
     // A snapshot of the receivers, taken under the adapter's lock.
     virtual std::vector<SocketId> select(const BroadcastTarget& target) const = 0;
+
+    // Cluster adapters (sio/redis_adapter.hpp): the namespace calls publish() after it delivered a
+    // broadcast to its own sockets, with the frames it encoded, and the adapter hands them to the
+    // other server processes; what they publish arrives through the function the namespace gave
+    // to set_local_delivery().
+    using LocalDelivery = std::function<void(const BroadcastTarget&, const std::vector<eio::Frame>&)>;
+    virtual void publish(const BroadcastTarget&, const std::vector<eio::Frame>&) {}
+    virtual void set_local_delivery(LocalDelivery) {}
 };
 
 // Thread-safe in-memory adapter.

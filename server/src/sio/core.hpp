@@ -123,6 +123,8 @@ public:
     void add(const std::shared_ptr<SocketImpl>& socket);
     void remove(const std::string& id);
     void broadcast(const BroadcastTarget& target, std::string_view event, Message message) override;
+    // Hands encoded frames to this process's sockets that match the target.
+    void deliver_local(const BroadcastTarget& target, std::shared_ptr<const std::vector<eio::Frame>> frames);
     std::vector<SocketRef> select(const BroadcastTarget& target) const override;
     std::vector<std::shared_ptr<SocketImpl>> user_sockets(UserId user) const;
     void log_error(const std::string& line) const;

@@ -9,7 +9,11 @@ namespace zn::sio {
 
 NamespaceImpl::NamespaceImpl(std::string name, std::shared_ptr<Core> core)
     : name_(std::move(name)), core_(core),
-      adapter_(core->options.adapter_factory ? core->options.adapter_factory(name_) : make_memory_adapter()) {}
+      adapter_(core->options.adapter_factory ? core->options.adapter_factory(name_) : make_memory_adapter()) {
+    adapter_->set_local_delivery([this](const BroadcastTarget& target, const std::vector<eio::Frame>& frames) {
+        deliver_local(target, std::make_shared<const std::vector<eio::Frame>>(frames));
+    });
+}
 
 void NamespaceImpl::log_error(const std::string& line) const {
     if (auto core = core_.lock()) core->error(line);
@@ -83,11 +87,18 @@ std::vector<std::shared_ptr<SocketImpl>> NamespaceImpl::user_sockets(UserId user
     return out;
 }
 
-// Encodes once, takes the receivers under the lock, then posts one handler per shard (I/O
-// thread) that hands the frames to each of its receivers.
+// Encodes once, delivers to this process's sockets, then lets a cluster adapter pass the same
+// frames on to the other processes.
 void NamespaceImpl::broadcast(const BroadcastTarget& target, std::string_view event, Message message) {
     const auto frames =
         std::make_shared<const std::vector<eio::Frame>>(to_frames(event_packet(name_, event, std::move(message))));
+    deliver_local(target, frames);
+    adapter_->publish(target, *frames);
+}
+
+// Takes the receivers under the lock, then posts one handler per shard (I/O thread) that hands
+// the frames to each of its receivers.
+void NamespaceImpl::deliver_local(const BroadcastTarget& target, std::shared_ptr<const std::vector<eio::Frame>> frames) {
     const auto ids = adapter_->select(target);
     std::map<unsigned, std::vector<std::shared_ptr<SocketImpl>>> by_shard;
     {

@@ -205,23 +205,8 @@ export async function startServer({ config = {}, dev = true, ui, env = {}, dataD
 
     // A socket.io-client connection to "/app/socket.io/". With `token`, it sends "authenticate"
     // (token, type) on every connect, like the pages do, and resolves once the first one is acknowledged.
-    async connectSocket({ token, type = 'main_app', transports, ...options } = {}) {
-      const socket = io(origin, {
-        path: '/app/socket.io/', forceNew: true, reconnection: true, ...(transports ? { transports } : {}), ...options,
-      });
-      sockets.add(socket);
-      const authenticated = new Promise((resolve, reject) => {
-        socket.on('connect', () => {
-          if (!token) return resolve(null);
-          socket.emit('authenticate', token, type, (answer) => {
-            socket.lastAuth = answer;
-            resolve(answer);
-          });
-        });
-        socket.once('connect_error', reject);
-      });
-      socket.authAnswer = await authenticated;
-      return socket;
+    async connectSocket(options = {}) {
+      return connectSocket(origin, options, sockets);
     },
 
     async stop() {
@@ -238,6 +223,27 @@ export async function startServer({ config = {}, dev = true, ui, env = {}, dataD
     },
   };
   return server;
+}
+
+// A socket.io-client connection to `origin` (see server.connectSocket); added to `sockets` (a Set)
+// so that its owner can close it.
+export async function connectSocket(origin, { token, type = 'main_app', transports, ...options } = {}, sockets = null) {
+  const socket = io(origin, {
+    path: '/app/socket.io/', forceNew: true, reconnection: true, ...(transports ? { transports } : {}), ...options,
+  });
+  sockets?.add(socket);
+  const authenticated = new Promise((resolve, reject) => {
+    socket.on('connect', () => {
+      if (!token) return resolve(null);
+      socket.emit('authenticate', token, type, (answer) => {
+        socket.lastAuth = answer;
+        resolve(answer);
+      });
+    });
+    socket.once('connect_error', reject);
+  });
+  socket.authAnswer = await authenticated;
+  return socket;
 }
 
 // Resolves with the arguments of the next `event` on `socket`.

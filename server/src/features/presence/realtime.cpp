@@ -48,6 +48,7 @@ void install(FeatureContext& ctx) {
     const auto& s = ctx.services;
     const auto grace = std::chrono::milliseconds(s.config.integer("presence.offline_grace_ms"));
     auto tracker = std::make_shared<Tracker>(s, ctx.io, grace);
+    tracker->start_heartbeat();
 
     RealtimeRules rules;
     rules.not_signed_in = {"Sin sesión: envía \"authenticate\" primero.", "NOT_AUTHENTICATED"};

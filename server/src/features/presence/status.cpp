@@ -2,13 +2,14 @@
 
 #include <boost/json.hpp>
 
+#include "features/presence/connections.hpp"
 #include "store/time.hpp"
 
 namespace zn::features::presence {
 namespace json = boost::json;
 
 std::vector<store::Migration> migrations() {
-    return {{"presence/0001_create", R"sql(
+    std::vector<store::Migration> out = {{"presence/0001_create", R"sql(
 CREATE TABLE user_presence (
     user_id BIGINT PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,
     is_online INTEGER NOT NULL DEFAULT 0,
@@ -22,6 +23,8 @@ CREATE TABLE user_presence (
     last_played_at BIGINT
 );
 )sql"}};
+    for (auto& m : connection_migrations()) out.push_back(std::move(m));
+    return out;
 }
 
 void reset_all_offline(store::Connection& c, std::int64_t now_ms) {

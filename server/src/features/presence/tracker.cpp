@@ -2,7 +2,10 @@
 
 #include <boost/json.hpp>
 
+#include <random>
+
 #include "config/log.hpp"
+#include "features/presence/connections.hpp"
 #include "features/presence/status.hpp"
 #include "features/social/follows.hpp"
 #include "sio/server.hpp"
@@ -13,11 +16,56 @@ namespace json = boost::json;
 
 namespace {
 std::string socket_key(const sio::Socket& socket) { return socket.nsp() + "#" + socket.id(); }
+
+std::string random_process_id() {
+    std::random_device rd;
+    return std::to_string(rd()) + "-" + std::to_string(rd());
+}
 }  // namespace
 
 Tracker::Tracker(const Services& s, sio::Server& io, std::chrono::milliseconds grace)
-    : s_(s), io_(io), grace_(grace) {
-    store::with_write(s_.db, [](store::Connection& c) { reset_all_offline(c, store::now_ms()); });
+    : s_(s), io_(io), grace_(grace), process_(random_process_id()),
+      clustered_(!s.config.text("cluster.redis_url").empty()),
+      process_timeout_(std::max<std::int64_t>(s.config.integer("cluster.process_timeout_ms"), 300)) {
+    store::with_write(s_.db, [&](store::Connection& c) {
+        if (!clustered_) {
+            // One process: no connection survived its restart.
+            forget_all_connections(c);
+            reset_all_offline(c, store::now_ms());
+        }
+        process_alive(c, process_, store::now_ms());
+    });
+}
+
+void Tracker::start_heartbeat() {
+    if (!clustered_ || !s_.run_later) return;
+    std::weak_ptr<Tracker> weak = weak_from_this();
+    s_.run_later(std::chrono::milliseconds(process_timeout_ / 3), [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        try {
+            self->heartbeat();
+        } catch (const std::exception& e) {
+            log::error(std::string("[Presencia] ❌ ") + e.what());
+        }
+        self->start_heartbeat();
+    });
+}
+
+// Shows this process alive and takes offline the users whose only connections were on processes
+// that died without stopping.
+void Tracker::heartbeat() {
+    const auto now = store::now_ms();
+    const auto gone = store::with_write(s_.db, [&](store::Connection& c) {
+        process_alive(c, process_, now);
+        auto users = forget_silent_processes(c, process_, now - process_timeout_);
+        for (const auto u : users) set_offline(c, u, now);
+        return users;
+    });
+    for (const auto u : gone) {
+        log::debug("realtime", "presence: user " + std::to_string(u) + " offline (their process is gone)");
+        announce(u);
+    }
 }
 
 void Tracker::socket_authenticated(const sio::SocketRef& socket, std::int64_t user_id) {
@@ -77,14 +125,31 @@ void Tracker::grace_over(std::int64_t user_id, std::uint64_t generation) {
     users_.erase(it);
 }
 
+// This process now holds connections of the user; online unless another process had them already.
 void Tracker::go_online(std::int64_t user_id) {
-    store::with_write(s_.db, [&](store::Connection& c) { set_online(c, user_id); });
+    const bool changed = store::with_write(s_.db, [&](store::Connection& c) {
+        set_holds(c, process_, user_id, true);
+        if (held_elsewhere(c, process_, user_id) &&
+            !c.exec("SELECT 1 FROM user_presence WHERE user_id = $1 AND is_online = 1", user_id).empty())
+            return false;
+        set_online(c, user_id);
+        return true;
+    });
+    if (!changed) return log::debug("realtime", "presence: user " + std::to_string(user_id) + " already online elsewhere");
     log::debug("realtime", "presence: user " + std::to_string(user_id) + " online");
     announce(user_id);
 }
 
+// This process holds no connection of the user any more; offline unless another process does.
 void Tracker::go_offline(std::int64_t user_id, std::int64_t since_ms) {
-    store::with_write(s_.db, [&](store::Connection& c) { set_offline(c, user_id, since_ms); });
+    const bool changed = store::with_write(s_.db, [&](store::Connection& c) {
+        set_holds(c, process_, user_id, false);
+        if (held_elsewhere(c, process_, user_id)) return false;
+        set_offline(c, user_id, since_ms);
+        return true;
+    });
+    if (!changed)
+        return log::debug("realtime", "presence: user " + std::to_string(user_id) + " still connected elsewhere");
     log::debug("realtime", "presence: user " + std::to_string(user_id) + " offline");
     announce(user_id);
 }
