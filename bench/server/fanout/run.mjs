@@ -1,10 +1,14 @@
 // Realtime fan-out benchmark: N clients in one room and one sender, against zephyrnest-server's
-// Socket.IO layer (zn_bench_fanout_server) and the reference Node server (socket.io 4.7.5), one
-// after the other in the same run, under the same load generator (loadgen.mjs).
-//   node bench/server/fanout/run.mjs [--clients 500] [--flood 300] [--rate 20] [--seconds 5] [--threads 2]
-// Figures: delivered messages per second while the sender floods the room (wall clock, and per
-// CPU-second the server used: on a small machine the load generator competes for the same cores),
-// p50/p99 delivery latency at a paced rate, and server memory (RSS) per idle connection.
+// Socket.IO layer (zn_bench_fanout_server) and the reference Node server (socket.io 4.7.5), under the
+// same load generator (loadgen.mjs), in alternating order over several rounds.
+//   node bench/server/fanout/run.mjs [--clients 500] [--seconds 5] [--window 40] [--rate 20]
+//                                    [--paced-seconds 5] [--rounds 2] [--threads 2]
+// Saturation: the sender keeps `window` messages in flight (sent, not yet seen by the first client)
+// for `seconds` seconds, so the server is busy the whole time. Every client counts each message it
+// gets, by message number and event; after the run, missing, duplicated and foreign events are
+// reported (a lost message shows up as a loss after a time-out instead of hanging the run).
+// Figures: delivered messages per second (wall clock) and per CPU-second the server used, p50/p99
+// delivery latency at a paced rate, server memory (RSS) per idle connection.
 import { spawn } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -12,16 +16,20 @@ import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 
 import { openClient, openClients, percentile } from "./loadgen.mjs";
+import { DeliveryLedger } from "./ledger.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ROOT = path.resolve(here, "../../..");
 const { values: opts } = parseArgs({
   options: {
     clients: { type: "string", default: "500" },
-    flood: { type: "string", default: "300" },
-    rate: { type: "string", default: "20" },
     seconds: { type: "string", default: "5" },
+    window: { type: "string", default: "40" },
+    rate: { type: "string", default: "20" },
+    "paced-seconds": { type: "string", default: "5" },
+    rounds: { type: "string", default: "2" },
     threads: { type: "string", default: "2" },
+    "drain-timeout": { type: "string", default: "10" },
   },
 });
 const N = Number(opts.clients);
@@ -36,7 +44,7 @@ function ourServer() {
   throw new Error("zn_bench_fanout_server not found: build it or set ZN_BENCH_FANOUT_SERVER");
 }
 
-async function start(cmd, args) {
+export async function start(cmd, args) {
   const child = spawn(cmd, args, { stdio: ["ignore", "pipe", "inherit"] });
   const port = await new Promise((resolve, reject) => {
     let out = "";
@@ -51,7 +59,7 @@ async function start(cmd, args) {
 }
 
 // CPU seconds (user + system) the process has used so far.
-function cpuSeconds(pid) {
+export function cpuSeconds(pid) {
   const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
   return (Number(fields[11]) + Number(fields[12])) / 100; // utime, stime in clock ticks (100 Hz)
 }
@@ -61,51 +69,55 @@ function rssKiB(pid) {
   return Number(m[1]);
 }
 
+// Saturates the room for `seconds`: keeps `window` messages in flight, measured on the first client.
+// Resolves with the ledger after every delivery arrived or the drain time-out passed.
+export async function saturate({ sender, ledger, seconds, window, drainTimeoutMs }) {
+  let sent = 0;
+  const t0 = performance.now();
+  const end = t0 + seconds * 1000;
+  while (performance.now() < end) {
+    while (sent - ledger.seenByProbe() < window && performance.now() < end) {
+      sender.emit("fanout", ["bench", sent, performance.now()]);
+      sent++;
+    }
+    await ledger.probeProgress();
+  }
+  const sendEnd = performance.now();
+  ledger.expect(sent);
+  await ledger.drained(drainTimeoutMs);
+  return { sent, t0, sendEnd, lastAt: ledger.lastAt };
+}
+
 async function measure(name, server) {
   const pid = server.child.pid;
-  // Warm the server up with a few connections, then take the idle baseline.
   const warm = await openClients({ url: server.url, count: 20 });
   for (const c of warm) c.close();
   await sleep(500);
   const baseRss = rssKiB(pid);
 
-  let received = 0;
-  let lastAt = 0;
-  let latencies = [];
-  const onEvent = (text) => {
-    const now = performance.now();
-    const at = text.lastIndexOf(",");
-    latencies.push(now - Number(text.substring(at + 1, text.length - 1)));
-    received++;
-    lastAt = now;
-  };
-  const clients = await openClients({ url: server.url, count: N, onEvent });
+  const ledger = new DeliveryLedger(N);
+  const clients = await openClients({ url: server.url, count: N, onEvent: (text, client) => ledger.record(client.index, text) });
+  clients.forEach((c, i) => { c.index = i; });
   await Promise.all(clients.map((c) => c.request("join", ["bench"])));
   await sleep(1000);
   const perConnection = ((rssKiB(pid) - baseRss) * 1024) / N;
-
   const sender = await openClient({ url: server.url });
-  const waitAll = async (expected) => {
-    while (received < expected) await sleep(5);
-  };
 
-  // Flood: the sender emits every message at once; throughput = deliveries / time to the last one.
-  const flood = Number(opts.flood);
-  received = 0;
-  latencies = [];
   const cpu0 = cpuSeconds(pid);
-  const t0 = performance.now();
-  for (let i = 0; i < flood; i++) sender.emit("fanout", ["bench", i, performance.now()]);
-  await waitAll(flood * N);
-  const floodRate = (flood * N) / ((lastAt - t0) / 1000);
-  // What the server could deliver per second of one core (the load generator shares the machine).
-  const perCoreSecond = (flood * N) / Math.max(0.01, cpuSeconds(pid) - cpu0);
+  const run = await saturate({
+    sender, ledger, seconds: Number(opts.seconds), window: Number(opts.window), drainTimeoutMs: Number(opts["drain-timeout"]) * 1000,
+  });
+  const cpu = cpuSeconds(pid) - cpu0;
+  const delivered = ledger.delivered;
+  const floodRate = delivered / ((run.lastAt - run.t0) / 1000);
+  const perCoreSecond = delivered / Math.max(0.01, cpu);
+  const report = ledger.report();
 
   // Paced: a steady rate well below saturation; delivery latency.
-  received = 0;
-  latencies = [];
+  const paced = new DeliveryLedger(N, { latency: true });
+  ledger.forward = paced;
   const rate = Number(opts.rate);
-  const total = rate * Number(opts.seconds);
+  const total = rate * Number(opts["paced-seconds"]);
   const start = performance.now();
   for (let i = 0; i < total; i++) {
     const due = start + (i * 1000) / rate;
@@ -113,42 +125,59 @@ async function measure(name, server) {
     if (wait > 0) await sleep(wait);
     sender.emit("fanout", ["bench", i, performance.now()]);
   }
-  await waitAll(total * N);
-  latencies.sort((a, b) => a - b);
+  paced.expect(total);
+  await paced.drained(Number(opts["drain-timeout"]) * 1000);
+  const latencies = paced.latencies.sort((a, b) => a - b);
+  const pacedReport = paced.report();
 
   for (const c of clients) c.close();
   sender.close();
   return {
-    name,
-    floodRate,
-    perCoreSecond,
-    p50: percentile(latencies, 50),
-    p99: percentile(latencies, 99),
-    perConnection,
+    name, floodRate, perCoreSecond, cpu, seconds: (run.lastAt - run.t0) / 1000, sent: run.sent, delivered,
+    report, pacedReport, p50: percentile(latencies, 50), p99: percentile(latencies, 99), perConnection,
   };
 }
 
-const results = [];
-for (const [name, cmd, args] of [
-  ["zephyrnest-server (C++)", ourServer(), ["0", opts.threads]],
-  ["socket.io 4.7.5 (Node)", process.execPath, [path.join(here, "reference_server.mjs"), "0"]],
-]) {
-  const server = await start(cmd, args);
-  try {
-    results.push(await measure(name, server));
-  } finally {
-    server.child.kill("SIGTERM");
+const contenders = [
+  ["zephyrnest-server (C++)", () => start(ourServer(), ["0", opts.threads])],
+  ["socket.io 4.7.5 (Node)", () => start(process.execPath, [path.join(here, "reference_server.mjs"), "0"])],
+];
+const runs = { [contenders[0][0]]: [], [contenders[1][0]]: [] };
+const rounds = Number(opts.rounds);
+for (let round = 0; round < rounds; round++) {
+  // Alternate who goes first, so neither always meets a cold or a warm machine.
+  const order = round % 2 === 0 ? contenders : [...contenders].reverse();
+  for (const [name, launch] of order) {
+    const server = await launch();
+    try {
+      runs[name].push(await measure(name, server));
+    } finally {
+      server.child.kill("SIGTERM");
+      await new Promise((r) => server.child.once("exit", r));
+    }
   }
 }
 
-console.log(`Fan-out benchmark: ${N} clients in one room, one sender; flood ${opts.flood} messages, paced ${opts.rate}/s for ${opts.seconds} s`);
-for (const r of results) {
-  console.log(
-    `${r.name.padEnd(26)} ${r.floodRate.toFixed(0).padStart(9)} msg/s delivered (${r.perCoreSecond.toFixed(0).padStart(8)} per CPU-second of the server)   p50 ${r.p50.toFixed(2).padStart(6)} ms   p99 ${r.p99.toFixed(2).padStart(7)} ms   ${(r.perConnection / 1024).toFixed(1).padStart(6)} KiB/idle connection`,
-  );
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+console.log(`Fan-out benchmark: ${N} clients in one room, one sender; saturated ${opts.seconds} s (window ${opts.window} messages), paced ${opts.rate}/s for ${opts["paced-seconds"]} s; ${rounds} rounds, alternating order`);
+const summary = {};
+for (const [name] of contenders) {
+  for (const [i, r] of runs[name].entries()) {
+    console.log(
+      `  round ${i + 1} ${name.padEnd(24)} ${r.sent} messages in ${r.seconds.toFixed(2)} s: ${r.floodRate.toFixed(0).padStart(8)} deliveries/s, ${r.perCoreSecond.toFixed(0).padStart(8)} per server CPU-second (${r.cpu.toFixed(2)} CPU-s)   p50 ${r.p50.toFixed(2)} ms  p99 ${r.p99.toFixed(2)} ms   ${(r.perConnection / 1024).toFixed(1)} KiB/idle connection`,
+    );
+    for (const line of [...r.report, ...r.pacedReport]) console.log(`      ${line}`);
+  }
+  summary[name] = {
+    rate: median(runs[name].map((r) => r.floodRate)),
+    perCpu: median(runs[name].map((r) => r.perCoreSecond)),
+    p99: median(runs[name].map((r) => r.p99)),
+    mem: median(runs[name].map((r) => r.perConnection)),
+    lost: runs[name].reduce((n, r) => n + r.report.lost + r.pacedReport.lost, 0),
+  };
 }
-const [ours, ref] = results;
-console.log(
-  `ratios: ${(ours.floodRate / ref.floodRate).toFixed(2)}x delivered (${(ours.perCoreSecond / ref.perCoreSecond).toFixed(2)}x per server CPU-second; goal >= 3), p99 ${(ours.p99 / ref.p99).toFixed(2)} of the reference (goal <= 1), memory ${(ours.perConnection / ref.perConnection).toFixed(2)} of the reference (goal <= 0.33)`,
-);
+const [ours, ref] = contenders.map(([name]) => summary[name]);
+console.log(`medians: ours ${ours.rate.toFixed(0)} deliveries/s, reference ${ref.rate.toFixed(0)} deliveries/s; losses: ours ${ours.lost}, reference ${ref.lost}`);
+console.log(`GOAL (delivered messages per second, wall clock, both saturated): ${(ours.rate / ref.rate).toFixed(2)}x the reference (goal >= 3)`);
+console.log(`also: ${(ours.perCpu / ref.perCpu).toFixed(2)}x per server CPU-second, p99 ${(ours.p99 / ref.p99).toFixed(2)} of the reference (goal <= 1), memory per idle connection ${(ours.mem / ref.mem).toFixed(2)} of the reference (goal <= 0.33)`);
 process.exit(0);
