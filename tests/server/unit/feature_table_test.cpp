@@ -28,6 +28,7 @@ const std::vector<std::string> kMigrationOrder = {
     "notifications/0001_create",
     "social/0001_follows",
     "presence/0001_create",
+    "presence/0002_connections",
     "groups/0001_create",
     "chat/0001_create",
     "chat/0002_sent_ids",
