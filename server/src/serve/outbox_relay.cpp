@@ -53,7 +53,10 @@ void OutboxRelay::observe_new(store::Connection& conn) {
     for (const auto& r : conn.exec("SELECT id, user_id, event FROM event_outbox WHERE id > $1 ORDER BY id LIMIT 500",
                                    *observed_through_)
                              .rows) {
-        if (!r.is_null("user_id")) observer_(r.integer("user_id"), r.text("event"));
+        if (!r.is_null("user_id")) {
+            observer_(r.integer("user_id"), r.text("event"));
+            log::debug("realtime", "observed " + r.text("event") + " of user " + r.text("user_id"));
+        }
         observed_through_ = r.integer("id");
     }
 }

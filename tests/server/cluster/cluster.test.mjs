@@ -66,16 +66,28 @@ describe('three processes, one database, one Redis', () => {
 
   test('events addressed to a user find them on any process: a follow and a suspension', async () => {
     const dan = await userOn(cluster, 2);
+    await befriend(cluster.servers[0], ana, dan);
+    const room = directRoom(ana, dan);
     const note = nextEvent(dan.shared, 'new_notification');
     const followed = await cluster.servers[0].api(`/api/user/follow/${dan.userId}`, { token: bea.token, method: 'POST' });
     assert.equal(followed.status, 200);
     assert.equal((await note)[0].type, 'new_follower');
 
-    // The operator command writes the event to the database; one process relays it, and it reaches
-    // every socket of the user exactly once.
+    // The operator command writes the event to the database; one process relays it, it reaches
+    // every socket of the user exactly once, and every process sets the user's sockets aside.
     const suspended = [dan.socket, dan.shared].map((s) => nextEvent(s, 'account_suspended'));
     await cluster.servers[1].admin('suspend', '--user', dan.email, '--hours', '1', '--reason', 'pruebas');
     await Promise.all(suspended);
+    // Every process hears of it, not only the one that relayed it.
+    for (const server of cluster.servers) await waitForLog(server, new RegExp(`observed account_suspended of user ${dan.userId}$`));
+    assert.equal((await sendText(ana, room, 'no me oyes')).success, true);
+    // Witness: an event to Dan from the same process after the message; had the message reached
+    // Dan's page socket, it would have arrived first.
+    const witness = nextEvent(dan.socket, 'new_notification');
+    await cluster.servers[0].api(`/api/user/follow/${dan.userId}`, { token: cai.token, method: 'POST' });
+    await witness;
+    assert.ok(!dan.socket.seen.some((e) => e.event === 'receive_message' && e.args[0].content === 'no me oyes'),
+      'a suspended user hears nothing of their conversations, on the process that relayed the event or another');
     await settle(dan.socket, dan.shared);
     assert.equal(eventsOf(dan.socket, 'account_suspended').length, 1);
     assert.equal(eventsOf(dan.shared, 'account_suspended').length, 1);
