@@ -1,11 +1,6 @@
 // Helpers of the posts tests: the composer's multipart publish request, and reading the server's
-// database with the sqlite3 command (for what no route shows: indexes, moderation cases).
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
-import path from 'node:path';
+// database (for what no route shows: indexes, moderation cases).
 import { makePng } from './fixtures/png.mjs';
-
-const execFileP = promisify(execFile);
 
 export const png = () => makePng(4, 4);
 
@@ -36,10 +31,9 @@ export const pollOf = (options, extra = {}) => ({
   allowMultiple: false, audience: 'everyone', expiresAt: null, ...extra,
 });
 
-/** Rows of a query on the server's database, as objects. */
-export async function sql(server, query) {
-  const { stdout } = await execFileP('sqlite3', ['-json', path.join(server.dataDir, 'zephyrnest.db'), query]);
-  return stdout.trim() ? JSON.parse(stdout) : [];
+/** Rows of a query on the server's database (SQLite or PostgreSQL), as objects. */
+export function sql(server, query) {
+  return server.sql(query);
 }
 
 export async function postOf(server, viewer, id) {
