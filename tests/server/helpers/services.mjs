@@ -121,6 +121,7 @@ export async function startRedis() {
     dir,
     port,
     url: `redis://127.0.0.1:${port}`,
+    get pid() { return child?.pid; },
     async start() {
       child = spawn(REDIS_BIN, ['--port', String(port), '--bind', '127.0.0.1', '--save', '', '--appendonly', 'no',
         '--dir', dir, '--daemonize', 'no', '--loglevel', 'warning'], { stdio: ['ignore', 'pipe', 'pipe'] });
