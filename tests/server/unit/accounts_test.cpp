@@ -97,7 +97,7 @@ TEST_F(Accounts, RegistersWithTheMailedCodeAndSignsIn) {
                   auth::register_account(s, {"ana@example.com", "Secreto1!", mailer.sent[0].code, "Ana2",
                                              store::iso8601(store::now_ms())});
               }).code,
-              "EMAIL_TAKEN");
+              "INVALID_CODE");
 }
 
 TEST_F(Accounts, RegistrationRefusals) {
@@ -112,7 +112,7 @@ TEST_F(Accounts, RegistrationRefusals) {
         const char* code;
     };
     const Case cases[] = {
-        {"address taken", {"TAKEN@example.com", "Secreto1!", code, "Other", now}, 409, "EMAIL_TAKEN"},
+        {"address taken, code of another address", {"TAKEN@example.com", "Secreto1!", code, "Other", now}, 400, "INVALID_CODE"},
         {"name taken, other case", {"new@example.com", "Secreto1!", code, "tAKEN", now}, 409, "USERNAME_TAKEN"},
         {"weak password", {"new@example.com", "secreto11", code, "Nuevo", now}, 400, "WEAK_PASSWORD"},
         {"terms not accepted", {"new@example.com", "Secreto1!", code, "Nuevo", ""}, 400, "TERMS_REQUIRED"},
@@ -131,7 +131,13 @@ TEST_F(Accounts, RegistrationRefusals) {
     }
     // None of the refusals used the code up.
     EXPECT_NO_THROW(auth::register_account(s, {"new@example.com", "Secreto1!", code, "Nuevo", now}));
-    EXPECT_EQ(error_of([&] { auth::send_verification(s, "new@example.com"); }).code, "EMAIL_TAKEN");
+    // Asking for a code for a registered address answers as for a new one; its owner gets a notice
+    // without a code.
+    const auto mails = mailer.sent.size();
+    EXPECT_NO_THROW(auth::send_verification(s, "new@example.com"));
+    ASSERT_EQ(mailer.sent.size(), mails + 1);
+    EXPECT_EQ(mailer.sent.back().to, "new@example.com");
+    EXPECT_TRUE(mailer.sent.back().code.empty());
 }
 
 TEST_F(Accounts, CodeStopsWorkingAfterTooManyWrongEntriesOrWhenExpired) {
