@@ -23,6 +23,21 @@ TEST(PostgresText, MigrationTypesKeepSqliteWidths) {
     for (const auto& c : cases) EXPECT_EQ(translate_types(c.in), c.out) << c.in;
 }
 
+TEST(PostgresText, StatementsSayTheSameInPostgresWords) {
+    struct Case {
+        std::string_view in, out;
+    };
+    const Case cases[] = {
+        {"SELECT LENGTH(CAST(content AS BLOB)) + LENGTH(CAST(extra AS BLOB)) AS size FROM m",
+         "SELECT LENGTH(convert_to(content, 'UTF8')) + LENGTH(convert_to(extra, 'UTF8')) AS size FROM m"},
+        {"SELECT CAST(COALESCE(a, 'x AS BLOB') AS blob)", "SELECT convert_to(COALESCE(a, 'x AS BLOB'), 'UTF8')"},
+        {"SELECT CAST(n AS INTEGER), CAST(s AS TEXT) FROM t", "SELECT CAST(n AS BIGINT), CAST(s AS TEXT) FROM t"},
+        {"SELECT 'CAST(a AS BLOB)'", "SELECT 'CAST(a AS BLOB)'"},
+        {"SELECT broadcast(x) FROM t", "SELECT broadcast(x) FROM t"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(translate_query(c.in), c.out) << c.in;
+}
+
 TEST(PostgresText, ValuesReadAsTheSqliteDriverReadsThem) {
     EXPECT_EQ(parse_value(16, "t"), Value{std::int64_t{1}});
     EXPECT_EQ(parse_value(16, "f"), Value{std::int64_t{0}});

@@ -174,7 +174,8 @@ const PgConnection::Prepared& PgConnection::prepare(std::string_view sql, std::s
     // A failed PREPARE inside a transaction would abort it: keep the transaction usable.
     const bool guard = in_transaction();
     if (guard) simple("SAVEPOINT zn_prepare");
-    PGresult* r = PQprepare(conn_, name.c_str(), key.substr(0, sql.size()).c_str(), types.empty() ? 0 : count,
+    const std::string text = translate_query(sql);
+    PGresult* r = PQprepare(conn_, name.c_str(), text.c_str(), types.empty() ? 0 : count,
                             types.empty() ? nullptr : types.data());
     if (!r || !ok(r)) {
         const std::string state = state_of(r);

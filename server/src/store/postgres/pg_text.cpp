@@ -67,6 +67,80 @@ std::string translate_types(std::string_view ddl) {
     return out;
 }
 
+namespace {
+
+// Index of the ')' closing the '(' at `open`, or npos.
+std::size_t closing(std::string_view s, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < s.size();) {
+        const char c = s[i];
+        if (c == '\'' || c == '"') { i = skip_quoted(s, i); continue; }
+        if (c == '(') ++depth;
+        if (c == ')' && --depth == 0) return i;
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
+// Position of the last top-level " AS " inside s (depth 0, outside quotes), or npos.
+std::size_t last_as(std::string_view s) {
+    std::size_t found = std::string_view::npos;
+    int depth = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (c == '\'' || c == '"') { i = skip_quoted(s, i); continue; }
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (depth == 0 && i + 4 <= s.size() && (i == 0 || !word_char(s[i - 1])) && iequals(s.substr(i, 2), "AS") &&
+            i + 2 < s.size() && std::isspace(static_cast<unsigned char>(s[i + 2])))
+            found = i;
+        ++i;
+    }
+    return found;
+}
+
+std::string translate_casts(std::string_view sql) {
+    std::string out;
+    for (std::size_t i = 0; i < sql.size();) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t end = skip_quoted(sql, i);
+            out.append(sql.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if ((i == 0 || !word_char(sql[i - 1])) && i + 5 <= sql.size() && iequals(sql.substr(i, 4), "CAST") &&
+            sql.find_first_not_of(" \t\n", i + 4) != std::string_view::npos &&
+            sql[sql.find_first_not_of(" \t\n", i + 4)] == '(') {
+            const std::size_t open = sql.find_first_not_of(" \t\n", i + 4);
+            const std::size_t close = closing(sql, open);
+            if (close != std::string_view::npos) {
+                const auto inner = sql.substr(open + 1, close - open - 1);
+                const auto as = last_as(inner);
+                if (as != std::string_view::npos) {
+                    auto type = inner.substr(as + 2);
+                    while (!type.empty() && std::isspace(static_cast<unsigned char>(type.front()))) type.remove_prefix(1);
+                    while (!type.empty() && std::isspace(static_cast<unsigned char>(type.back()))) type.remove_suffix(1);
+                    if (iequals(type, "BLOB")) {
+                        auto expr = inner.substr(0, as);
+                        while (!expr.empty() && std::isspace(static_cast<unsigned char>(expr.back()))) expr.remove_suffix(1);
+                        out += "convert_to(" + translate_casts(expr) + ", 'UTF8')";
+                        i = close + 1;
+                        continue;
+                    }
+                }
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string translate_query(std::string_view sql) { return translate_types(translate_casts(sql)); }
+
 Value parse_value(unsigned oid, std::string_view text) {
     switch (oid) {
         case 16:  // bool

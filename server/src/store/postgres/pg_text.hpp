@@ -14,6 +14,10 @@ namespace zn::store::postgres {
 // (DOUBLE PRECISION), BLOB is BYTEA. Words inside quotes and comments are left alone.
 std::string translate_types(std::string_view ddl);
 
+// A statement written for both dialects, in PostgreSQL's words: CAST(x AS BLOB) (SQLite's way
+// to count the bytes of a text) becomes convert_to(x, 'UTF8'), and the column types as above.
+std::string translate_query(std::string_view sql);
+
 // A value of the text result format, by the column's type oid. Booleans read as 0/1, whole
 // numerics (SUM over BIGINT) as integers; unknown types as text.
 Value parse_value(unsigned oid, std::string_view text);
