@@ -36,20 +36,20 @@ describe('authorisation matrix', () => {
     const wrong = [];
     for (const row of ROUTES) {
       for (const role of ROLES) {
-        const spec = (await row.call?.(w, role)) ?? {};
-        const path = (spec.path ?? row.path).replace(/^\/app/, '') + (spec.query ?? '');
+        const request = (await row.call?.(w, role)) ?? {};
+        const path = (request.path ?? row.path).replace(/^\/app/, '') + (request.query ?? '');
         const token = role === 'anonymous' ? undefined : w.users[role].token;
         let res;
-        if (spec.form) {
+        if (request.form) {
           const form = new FormData();
-          for (const [k, v] of Object.entries(spec.form)) form.set(k, v);
+          for (const [k, v] of Object.entries(request.form)) form.set(k, v);
           const r = await fetch(server.base + path, { method: row.method, headers: token ? { Authorization: `Bearer ${token}` } : {}, body: form });
           const text = await r.text();
           let body = null;
           try { body = JSON.parse(text); } catch { /* a page */ }
           res = { status: r.status, body };
         } else {
-          res = await server.api(path, { method: row.method, token, body: spec.body });
+          res = await server.api(path, { method: row.method, token, body: request.body });
         }
         const got = outcome(res);
         const want = row.expect[role];
