@@ -328,12 +328,7 @@ Page history(store::Connection& c, const Room& room, const Viewer& viewer, std::
     if (!viewer.can_read || limit <= 0) return page;
     // Sizes first, so that only what fits in the answer is read: the newest messages of the page
     // until their text reaches `max_bytes` (one at least, so every message can be read).
-    // Bytes, not characters: SQLite counts a text's bytes through a BLOB cast, PostgreSQL with
-    // OCTET_LENGTH (its bytea cast would read backslashes in the text as escapes).
-    const std::string size_sql = c.dialect() == "postgres"
-                                     ? "OCTET_LENGTH(content) + OCTET_LENGTH(extra)"
-                                     : "LENGTH(CAST(content AS BLOB)) + LENGTH(CAST(extra AS BLOB))";
-    const auto sizes = c.exec("SELECT " + size_sql + " AS size "
+    const auto sizes = c.exec("SELECT LENGTH(CAST(content AS BLOB)) + LENGTH(CAST(extra AS BLOB)) AS size "
                               "FROM chat_messages WHERE conversation = $1 AND id > $2 AND id <= $3 "
                               "ORDER BY id DESC LIMIT $4 OFFSET $5",
                               room.key, viewer.cleared_through, viewer.visible_through, limit + 1, offset)
