@@ -1,7 +1,7 @@
 #include "features/groups/groups.hpp"
 
 #include <boost/json.hpp>
-#include <sodium.h>
+#include "auth/random.hpp"
 
 #include <algorithm>
 
@@ -244,17 +244,7 @@ Identity identity_of(store::Connection& c, std::int64_t group_id, std::int64_t u
     return Identity{top ? std::optional<Role>(*top) : std::nullopt};
 }
 
-std::string new_invite_hash() {
-    unsigned char bytes[12];
-    randombytes_buf(bytes, sizeof bytes);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-    }
-    return out;
-}
+std::string new_invite_hash() { return zn::auth::random_hex(12); }
 
 bool add_member(store::Connection& c, std::int64_t group_id, std::int64_t user_id, std::int64_t now) {
     const auto m = membership(c, group_id, user_id);

@@ -1,6 +1,6 @@
 #include "features/groups/photos.hpp"
 
-#include <sodium.h>
+#include "auth/random.hpp"
 
 #include <fstream>
 
@@ -21,15 +21,7 @@ std::string store_group_photo(const fs::path& uploads_dir, std::string_view byte
     if (bytes.size() > kMaxPhotoBytes) throw http::Error(400, "La foto del grupo supera los 8MB.", "PHOTO_TOO_LARGE");
     const auto ext = picture_extension(bytes);
     if (!ext) throw http::Error(400, "La foto del grupo debe ser PNG, JPEG, GIF o WebP.", "INVALID_PHOTO");
-    unsigned char raw[16];
-    randombytes_buf(raw, sizeof raw);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string name = "group-";
-    for (unsigned char c : raw) {
-        name += kHex[c >> 4];
-        name += kHex[c & 15];
-    }
-    name += *ext;
+    const std::string name = "group-" + zn::auth::random_hex(16) + *ext;
     const fs::path dir = uploads_dir / "groups";
     fs::create_directories(dir);
     const fs::path partial = dir / ("." + name + ".part");

@@ -1,9 +1,9 @@
 #include "features/posts/uploads.hpp"
 
-#include <sodium.h>
 
 #include <fstream>
 
+#include "auth/random.hpp"
 #include "features/groups/photos.hpp"
 #include "features/posts/video.hpp"
 #include "http/multipart.hpp"
@@ -17,17 +17,7 @@ namespace {
 
 constexpr std::string_view kFolder = "posts";
 
-std::string random_name() {
-    unsigned char raw[16];
-    randombytes_buf(raw, sizeof raw);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string name;
-    for (unsigned char c : raw) {
-        name += kHex[c >> 4];
-        name += kHex[c & 15];
-    }
-    return name;
-}
+std::string random_name() { return zn::auth::random_hex(16); }
 
 void write_file(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
